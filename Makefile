@@ -1,0 +1,45 @@
+# Front door: `make run` builds and opens Corvane Maps; `make test` builds and runs every test.
+BUILD      ?= build
+TEST_BUILD ?= build-test
+JOBS       ?= $(shell nproc)
+
+.PHONY: deps build build-test run test test-cxx test-web test-e2e bench data clean
+
+deps:
+	tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCORVANE_CONFIG=config/corvane.json
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The test build points every outside service at local fake servers on 127.0.0.1.
+build-test: deps
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release -DCORVANE_CONFIG=tests/fixtures/config.test.json
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/corvane-maps
+
+test: build-test
+	$(MAKE) --no-print-directory test-cxx test-web test-e2e
+
+test-cxx:
+	ctest --test-dir $(TEST_BUILD) --output-on-failure
+
+test-web:
+	node --test --test-reporter=spec tests/web/
+
+test-e2e:
+	CORVANE_BIN=$(abspath $(TEST_BUILD))/corvane-maps GTK_A11Y=none \
+	  xvfb-run -a -s "-screen 0 1920x1080x24" node --test --test-concurrency=1 --test-reporter=spec tests/e2e/
+
+bench: build-test
+	bench/run.sh $(TEST_BUILD)
+
+data:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target corvane-data
+	tools/data/regenerate.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD)
