@@ -18,15 +18,16 @@
 //   effectiveMinzoom(entry)    max(5, entry.minzoom)
 //   areaAt(lng, lat)           the enhanced-view area holding the point strictly, or null
 //   sources                    { id: renderer source } in style order: ofm, sat?, national…, pro…, sm, dem-mt
-//   layers                     { base, sat, national, pro, hybrid, labels }: layer lists per group
-//                              (sat is [] without a satellite source)
+//   layers                     { base, sat, national, pro, hybrid, monuments, labels, monumentLabels }:
+//                              layer lists per group, bottom to top (sat is [] without a satellite source;
+//                              monuments = sm-fill, sm-line; monumentLabels = sm-label)
+//   layerGroups()              the same groups as id lists, with `street` = the base group's ids
 //   proLayerIds                the 35 ids "pro-" + view + sfx, view order then area order
 //   hasSatellite               whether a `sat` source exists
 //   glyphs                     the absolute glyph URL template
-//   style({ monumentLines, monumentLabels })
-//                              a complete style (version 8): layers bottom to top as
-//                              base, sat, national, pro, hybrid, monumentLines (sm-fill, sm-line),
-//                              labels, monumentLabels (sm-label)
+//   wrap(id, template, raster, inside, options)
+//                              a source's tile URL through the tile scheme, or the template without it
+//   style()                    a fresh complete style (version 8) with every source and layer in order
 (function () {
   'use strict';
 
@@ -239,17 +240,21 @@
 
   // ---- Renderer sources and layers -----------------------------------------
 
-  // Raster tiles go through the tile scheme when it is loaded; else straight to the provider.
-  function tileUrl(id, template, inside, options) {
+  // Tiles go through the tile scheme when it is loaded; else straight to the provider.
+  function wrap(id, template, raster = true, inside = null, options = null) {
     const scheme = window.CVOffline;
-    return scheme && typeof scheme.wrap === 'function' ? scheme.wrap(id, template, true, inside || null, options) : template;
+    return scheme && typeof scheme.wrap === 'function' ? scheme.wrap(id, template, raster, inside || null, options) : template;
   }
+  const tileUrl = (id, template, inside, options) => wrap(id, template, true, inside, options);
 
   const link = (href, text) => '<a href="' + href + '" target="_blank" rel="noopener">' + text + '</a>';
   const FADE = 150;
 
   const sources = {};
-  const layers = { base: street.base, sat: [], national: [], pro: [], hybrid: street.hybrid, labels: street.labels };
+  const layers = {
+    base: street.base, sat: [], national: [], pro: [], hybrid: street.hybrid,
+    monuments: [], labels: street.labels, monumentLabels: [],
+  };
 
   // Street vector tiles: the tile scheme finds the real template in the TileJSON document.
   const streetTileJson = origin('street') + '/planet';
@@ -315,6 +320,17 @@
     attribution: 'Scheduled Monuments © Historic England (OGL v3)',
   };
 
+  // Scheduled monuments: areas above the relief, names above the place names.
+  const MONUMENT_RED = '#d93025';
+  layers.monuments.push(
+    { id: 'sm-fill', type: 'fill', source: 'sm', minzoom: 11, paint: { 'fill-color': MONUMENT_RED, 'fill-opacity': 0.18 } },
+    { id: 'sm-line', type: 'line', source: 'sm', minzoom: 11, paint: { 'line-color': MONUMENT_RED, 'line-width': 2 } });
+  layers.monumentLabels.push({
+    id: 'sm-label', type: 'symbol', source: 'sm', minzoom: 14.5,
+    layout: { 'text-field': ['get', 'Name'], 'text-size': 11, 'text-max-width': 12, 'text-font': ['NotoSans-Regular'] },
+    paint: { 'text-color': '#fff', 'text-halo-color': MONUMENT_RED, 'text-halo-width': 1.5 },
+  });
+
   sources['dem-mt'] = {
     type: 'raster-dem', encoding: 'terrarium', tileSize: 512, maxzoom: 15,
     tiles: [origin('terrain') + '/{z}/{x}/{y}.webp'],
@@ -324,15 +340,23 @@
   // Glyph ranges are embedded with the page; the renderer needs an absolute address.
   const glyphs = new URL('vendor/fonts/', window.location.href).href + '{fontstack}/{range}.pbf';
 
-  /** The whole style; the monument layers (owned by their module) slot in around the labels. */
-  function style({ monumentLines = [], monumentLabels = [] } = {}) {
-    return {
-      version: 8,
-      glyphs,
-      sources: Object.assign({}, sources),
-      layers: [].concat(layers.base, layers.sat, layers.national, layers.pro, layers.hybrid,
-        monumentLines, layers.labels, monumentLabels),
-    };
+  const LAYER_ORDER = ['base', 'sat', 'national', 'pro', 'hybrid', 'monuments', 'labels', 'monumentLabels'];
+
+  /** A fresh copy of the whole style, so the renderer and callers can never change the catalogue. */
+  function style() {
+    const copy = (value) => JSON.parse(JSON.stringify(value));
+    const fresh = { version: 8, glyphs, sources: {}, layers: [] };
+    for (const id of Object.keys(sources)) fresh.sources[id] = copy(sources[id]);
+    for (const group of LAYER_ORDER) for (const layer of layers[group]) fresh.layers.push(copy(layer));
+    return fresh;
+  }
+
+  /** Layer ids per group; `street` names the street base style. */
+  function layerGroups() {
+    const groups = {};
+    for (const group of LAYER_ORDER) groups[group] = layers[group].map((layer) => layer.id);
+    groups.street = groups.base;
+    return groups;
   }
 
   window.NATIONAL = NATIONAL;
@@ -350,10 +374,11 @@
     site: SITE,
     wmts, wms, imageServer,
     inNorthFranceStrip, tileSouthEdge, effectiveMinzoom, areaAt,
-    sources, layers, proLayerIds: Object.freeze(proLayerIds),
+    sources, layers, layerGroups, proLayerIds: Object.freeze(proLayerIds),
     hasSatellite: !!sources.sat,
     streetTileJson,
     glyphs,
+    wrap,
     style,
   });
 })();
