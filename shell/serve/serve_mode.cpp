@@ -1,0 +1,85 @@
+#include "serve/serve_mode.h"
+
+#include <glib-unix.h>
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/asset_request.h"
+
+namespace corvane {
+namespace {
+
+struct ServeContext {
+  const CompiledConfig* config;
+};
+
+void answer(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
+  const auto* ctx = static_cast<ServeContext*>(data);
+  const char* method = soup_server_message_get_method(msg);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+  if (g_strcmp0(method, "GET") != 0 && g_strcmp0(method, "HEAD") != 0) {
+    soup_message_headers_replace(headers, "Allow", "GET, HEAD");
+    soup_server_message_set_status(msg, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
+    return;
+  }
+  // The raw, still percent-encoded path: decoding is part of the request algorithm.
+  GUri* uri = soup_server_message_get_uri(msg);
+  const char* rawPath = uri ? g_uri_get_path(uri) : path;
+  AssetResponse response = answerAssetRequest(ctx->config->assets, rawPath ? rawPath : "/");
+  if (response.withPolicy) soup_message_headers_replace(headers, "Content-Security-Policy", ctx->config->contentPolicy.c_str());
+  soup_server_message_set_status(msg, static_cast<guint>(response.status), nullptr);
+  soup_server_message_set_response(msg, response.contentType.c_str(), SOUP_MEMORY_COPY, response.body.data(),
+                                   response.body.size());
+}
+
+gboolean quit(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+std::string urlHost(const std::string& host) { return host == "::1" ? "[::1]" : host; }
+
+}  // namespace
+
+int runServeMode(const CompiledConfig& config, const ServeAddress& address) {
+  ServeContext ctx{&config};
+  std::string serverHeader = "CorvaneMaps/" + config.product.version;
+  SoupServer* server = soup_server_new("server-header", serverHeader.c_str(), nullptr);
+  soup_server_add_handler(server, nullptr, answer, &ctx, nullptr);
+
+  const std::string bindHost = address.host == "localhost" ? "127.0.0.1" : address.host;
+  GSocketAddress* socketAddress =
+      g_inet_socket_address_new_from_string(bindHost.c_str(), static_cast<guint>(address.port));
+  GError* error = nullptr;
+  if (!socketAddress || !soup_server_listen(server, socketAddress, static_cast<SoupServerListenOptions>(0), &error)) {
+    std::fprintf(stderr, "corvane-maps: cannot listen on %s:%d: %s\n", address.host.c_str(), address.port,
+                 error ? error->message : "bad address");
+    if (error) g_error_free(error);
+    if (socketAddress) g_object_unref(socketAddress);
+    g_object_unref(server);
+    return 1;
+  }
+  g_object_unref(socketAddress);
+
+  int port = address.port;
+  GSList* uris = soup_server_get_uris(server);
+  if (uris) port = g_uri_get_port(static_cast<GUri*>(uris->data));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+
+  std::printf("Serving on http://%s:%d/\n", urlHost(address.host).c_str(), port);
+  std::fflush(stdout);
+  std::fputs("Press Ctrl+C to stop.\n", stderr);
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_unix_signal_add(SIGINT, quit, loop);
+  g_unix_signal_add(SIGTERM, quit, loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  soup_server_disconnect(server);
+  g_object_unref(server);
+  return 0;
+}
+
+}  // namespace corvane
