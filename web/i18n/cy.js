@@ -41,6 +41,23 @@
     "peek.title": "Daliwch i weld y map heb gerfwedd",
     "map.prototype": "Prototeip",
     // -- search: coordinates and grid references
+    "search.latLon": "Lledred, hydred",
+    "search.lonLat": "Wedi’i ddarllen fel hydred, lledred",
+    "search.osGrid": "Grid OS {ref}",
+    "search.gridRef": "Cyfeirnod grid OS · {square}",
+    "search.eastNorth": "Dwyreiniad a gogleddiad OS · {ref}",
+    "search.square10km": "sgwâr 10 km",
+    "search.square1km": "sgwâr 1 km",
+    "search.square100m": "sgwâr 100 m",
+    "search.square10m": "sgwâr 10 m",
+    "search.square1m": "1 m",
+    "search.irishGrid": "Cyfeirnod grid Iwerddon · {square}",
+    "search.mgrsKm": "MGRS · sgwâr {n} km",
+    "search.mgrsM": "MGRS · sgwâr {n} m",
+    "search.plusCode": "Plus Code",
+    "search.plusCodeNear": "Plus Code ger {place}",
+    "search.plusCodeCentre": "Plus Code ger canol y map",
+    "search.plusCodeMissing": "Plus Code: nid yw “{place}” yn y rhestr lleoedd all-lein. Defnyddiwch y cod llawn (mae ganddo 4 nod ychwanegol ar y dechrau), neu dref agosach.",
     // -- offline and terrain
   }
 };

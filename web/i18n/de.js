@@ -41,6 +41,23 @@
     "peek.title": "Gedrückt halten, um die Karte ohne Relief zu sehen",
     "map.prototype": "Prototyp",
     // -- search: coordinates and grid references
+    "search.latLon": "Breite, Länge",
+    "search.lonLat": "Gelesen als Länge, Breite",
+    "search.osGrid": "OS-Gitter {ref}",
+    "search.gridRef": "OS-Gitterreferenz · {square}",
+    "search.eastNorth": "OS-Rechts- und Hochwert · {ref}",
+    "search.square10km": "10-km-Quadrat",
+    "search.square1km": "1-km-Quadrat",
+    "search.square100m": "100-m-Quadrat",
+    "search.square10m": "10-m-Quadrat",
+    "search.square1m": "1 m",
+    "search.irishGrid": "Irische Gitterreferenz · {square}",
+    "search.mgrsKm": "MGRS · {n}-km-Quadrat",
+    "search.mgrsM": "MGRS · {n}-m-Quadrat",
+    "search.plusCode": "Plus Code",
+    "search.plusCodeNear": "Plus Code bei {place}",
+    "search.plusCodeCentre": "Plus Code nahe der Kartenmitte",
+    "search.plusCodeMissing": "Plus Code: „{place}“ steht nicht in der Offline-Ortsliste. Verwenden Sie den vollständigen Code (er beginnt mit 4 weiteren Zeichen) oder einen näher gelegenen Ort.",
     // -- offline and terrain
   }
 };

@@ -41,6 +41,23 @@
     "peek.title": "Hold to see the map without relief",
     "map.prototype": "Prototype",
     // -- search: coordinates and grid references
+    "search.latLon": "Latitude, longitude",
+    "search.lonLat": "Read as longitude, latitude",
+    "search.osGrid": "OS grid {ref}",
+    "search.gridRef": "OS grid reference · {square}",
+    "search.eastNorth": "OS easting and northing · {ref}",
+    "search.square10km": "10 km square",
+    "search.square1km": "1 km square",
+    "search.square100m": "100 m square",
+    "search.square10m": "10 m square",
+    "search.square1m": "1 m",
+    "search.irishGrid": "Irish grid reference · {square}",
+    "search.mgrsKm": "MGRS · {n} km square",
+    "search.mgrsM": "MGRS · {n} m square",
+    "search.plusCode": "Plus Code",
+    "search.plusCodeNear": "Plus Code near {place}",
+    "search.plusCodeCentre": "Plus Code near the map centre",
+    "search.plusCodeMissing": "Plus Code: “{place}” isn’t in the offline place list. Use the full code (it starts with 4 more characters), or a nearer town.",
     // -- offline and terrain
   }
 };

@@ -41,6 +41,23 @@
     "peek.title": "Mantén pulsado para ver el mapa sin relieve",
     "map.prototype": "Prototipo",
     // -- search: coordinates and grid references
+    "search.latLon": "Latitud, longitud",
+    "search.lonLat": "Leído como longitud, latitud",
+    "search.osGrid": "Cuadrícula OS {ref}",
+    "search.gridRef": "Referencia de cuadrícula OS · {square}",
+    "search.eastNorth": "Coordenadas este y norte OS · {ref}",
+    "search.square10km": "cuadrado de 10 km",
+    "search.square1km": "cuadrado de 1 km",
+    "search.square100m": "cuadrado de 100 m",
+    "search.square10m": "cuadrado de 10 m",
+    "search.square1m": "1 m",
+    "search.irishGrid": "Referencia de cuadrícula irlandesa · {square}",
+    "search.mgrsKm": "MGRS · cuadrado de {n} km",
+    "search.mgrsM": "MGRS · cuadrado de {n} m",
+    "search.plusCode": "Plus Code",
+    "search.plusCodeNear": "Plus Code cerca de {place}",
+    "search.plusCodeCentre": "Plus Code cerca del centro del mapa",
+    "search.plusCodeMissing": "Plus Code: «{place}» no está en la lista de lugares sin conexión. Usa el código completo (empieza con 4 caracteres más) o una localidad más cercana.",
     // -- offline and terrain
   }
 };

@@ -41,6 +41,23 @@
     "peek.title": "Maintenir pour voir la carte sans relief",
     "map.prototype": "Prototype",
     // -- search: coordinates and grid references
+    "search.latLon": "Latitude, longitude",
+    "search.lonLat": "Lu comme longitude, latitude",
+    "search.osGrid": "Quadrillage OS {ref}",
+    "search.gridRef": "Référence du quadrillage OS · {square}",
+    "search.eastNorth": "Coordonnées est et nord OS · {ref}",
+    "search.square10km": "carré de 10 km",
+    "search.square1km": "carré de 1 km",
+    "search.square100m": "carré de 100 m",
+    "search.square10m": "carré de 10 m",
+    "search.square1m": "1 m",
+    "search.irishGrid": "Référence du quadrillage irlandais · {square}",
+    "search.mgrsKm": "MGRS · carré de {n} km",
+    "search.mgrsM": "MGRS · carré de {n} m",
+    "search.plusCode": "Plus Code",
+    "search.plusCodeNear": "Plus Code près de {place}",
+    "search.plusCodeCentre": "Plus Code près du centre de la carte",
+    "search.plusCodeMissing": "Plus Code : « {place} » ne figure pas dans la liste des lieux hors ligne. Utilisez le code complet (il commence par 4 caractères de plus) ou une ville plus proche.",
     // -- offline and terrain
   }
 };

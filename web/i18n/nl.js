@@ -41,6 +41,23 @@
     "peek.title": "Ingedrukt houden om de kaart zonder reliëf te zien",
     "map.prototype": "Prototype",
     // -- search: coordinates and grid references
+    "search.latLon": "Breedtegraad, lengtegraad",
+    "search.lonLat": "Gelezen als lengtegraad, breedtegraad",
+    "search.osGrid": "OS-raster {ref}",
+    "search.gridRef": "OS-rasterreferentie · {square}",
+    "search.eastNorth": "OS-oost- en noordcoördinaat · {ref}",
+    "search.square10km": "vierkant van 10 km",
+    "search.square1km": "vierkant van 1 km",
+    "search.square100m": "vierkant van 100 m",
+    "search.square10m": "vierkant van 10 m",
+    "search.square1m": "1 m",
+    "search.irishGrid": "Ierse rasterreferentie · {square}",
+    "search.mgrsKm": "MGRS · vierkant van {n} km",
+    "search.mgrsM": "MGRS · vierkant van {n} m",
+    "search.plusCode": "Plus Code",
+    "search.plusCodeNear": "Plus Code bij {place}",
+    "search.plusCodeCentre": "Plus Code bij het midden van de kaart",
+    "search.plusCodeMissing": "Plus Code: “{place}” staat niet in de offline plaatsenlijst. Gebruik de volledige code (die begint met 4 tekens meer) of een dichterbij gelegen plaats.",
     // -- offline and terrain
   }
 };
