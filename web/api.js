@@ -32,13 +32,17 @@
     return cut < 0 ? path : path.slice(0, cut);
   }
 
+  function abortReason(signal) {
+    return signal.reason || new DOMException('The request was aborted.', 'AbortError');
+  }
+
   // The caller's signal and our own time-out as one signal.
   function combinedSignal(signal, timeoutMs) {
     if (!timeoutMs) return { signal, timedOut: () => false, done() {} };
     const controller = new AbortController();
     let expired = false;
     const timer = setTimeout(() => { expired = true; controller.abort(); }, timeoutMs);
-    const follow = () => controller.abort(signal.reason);
+    const follow = () => controller.abort(abortReason(signal));
     if (signal) {
       if (signal.aborted) follow();
       else signal.addEventListener('abort', follow, { once: true });
@@ -64,9 +68,12 @@
     if (cache) init.cache = cache;
     if (credentials) init.credentials = credentials;
     try {
-      return await fetch(base + path, init);
+      const response = await fetch(base + path, init);
+      // A caller that gave up never sees a late answer.
+      if (signal && signal.aborted) throw abortReason(signal);
+      return response;
     } catch (error) {
-      if (signal && signal.aborted) throw signal.reason instanceof Error ? signal.reason : error;
+      if (signal && signal.aborted) throw abortReason(signal);
       if (wait.timedOut()) throw apiError('failed', 'timed out');
       if (error && error.name === 'AbortError') throw error;
       throw apiError('failed', error && error.message ? error.message : 'network failure');
@@ -95,7 +102,7 @@
     try {
       return await response.json();
     } catch (error) {
-      if (signal && signal.aborted) throw error;
+      if (signal && signal.aborted) throw abortReason(signal);
       throw apiError('failed', 'bad answer');
     }
   }
