@@ -276,7 +276,9 @@
           if (!err || err.code !== 'IGN_NO_DATA') record('error');
           throw err;
         }
-        if (!src.raster) throw err;
+        // Vector and indexed sources have no fallback: their failure is the answer
+        // (an indexed set's 204 reads "Indexed history tile unavailable").
+        if (!src.raster || src.indexed) throw err;
         reason = `${id} tile unavailable`;
       }
       if (tracked) {

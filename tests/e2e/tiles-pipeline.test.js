@@ -1,0 +1,254 @@
+// The cvc tile scheme in Chromium against fake providers: what is requested,
+// what is drawn, what is tidied, saved copies, overzoom, IGN handling.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openTilePage, fakeProvider, paths, sameBytes, isPng } from './tiles-helpers.js';
+
+// A small square "country" for clipping: 10.0–10.5 E, 47.0–47.3 N.
+const TEST_BORDER = [[10.0, 47.0, 10.5, 47.0, 10.5, 47.3, 10.0, 47.3]];
+const lon2x = (lng, z) => ((lng + 180) / 360) * 2 ** z;
+const lat2y = (lat, z) => {
+  const phi = (lat * Math.PI) / 180;
+  return ((1 - Math.log(Math.tan(phi) + 1 / Math.cos(phi)) / Math.PI) / 2) * 2 ** z;
+};
+
+test('tiles that cannot hold data cost no request; blank, knock and clip tidy the pixels', async (t) => {
+  const { page } = await openTilePage(t);
+  const tiles = new Map();
+  const serve = (bytes, type = 'image/png') => ({ status: 200, type, body: bytes });
+  const ign = fakeProvider(t, 'ign', (url) => tiles.get(`ign${url}`));
+  const ea = fakeProvider(t, 'ea', (url) => tiles.get(`ea${url}`));
+  const at = fakeProvider(t, 'basemapAt', (url) => tiles.get(`at${url}`));
+  const consoleLines = [];
+  page.on('console', (m) => consoleLines.push(m.text()));
+
+  await page.evaluate((border) => {
+    CV_OUTLINES = window.CV_OUTLINES || {};
+    CV_OUTLINES['test-border'] = border;
+    const wrap = CVOffline.wrap;
+    wrap('ea', T.origin('ea') + '/{z}/{x}/{y}', true, null, { blank: 16, minzoom: 5 });
+    wrap('fr-alti', T.origin('ign') + '/wmts?M={z}&R={y}&C={x}', true, (lng) => lng < 5, {
+      availability: 'ign-wmts', knock: 'paintedWhite', coverage: (z, x) => x % 2 === 0, minzoom: 6,
+    });
+    wrap('austria', T.origin('basemapAt') + '/{z}/{y}/{x}.jpeg', true, null, { clip: 'test-border', minzoom: 5 });
+    wrap('lost', T.origin('basemapAt') + '/lost/{z}/{y}/{x}.png', true, null, { clip: 'nowhere' });
+  }, TEST_BORDER);
+
+  // Cheap tests: coverage (odd column), centre (east of 5°E), outline box; none reaches the provider.
+  for (const [id, z, x, y] of [['fr-alti', 10, 513, 360], ['fr-alti', 10, 528, 360], ['austria', 12, 2100, 1438], ['austria', 12, 2170, 1438]]) {
+    assert.deepEqual(await page.evaluate((a) => T.load(...a), [id, z, x, y]), { bytes: [] }, `${id} ${z}/${x}/${y}`);
+  }
+  assert.deepEqual([...paths(ign), ...paths(at)], []);
+
+  // Blank test from zoom 16 on the England source.
+  const dark10 = await page.evaluate(() => T.make({ fill: [10, 10, 10, 255] }));
+  const dark20 = await page.evaluate(() => T.make({ fill: [20, 20, 20, 255] }));
+  tiles.set('ea/15/16000/10000', serve(dark10));
+  tiles.set('ea/16/32000/20000', serve(dark10));
+  tiles.set('ea/16/32000/20001', serve(dark20));
+  const blank15 = await page.evaluate(() => T.load('ea', 15, 16000, 10000));
+  assert.ok(sameBytes(blank15.bytes, dark10), 'zoom 15 drawn unchanged');
+  assert.deepEqual(await page.evaluate(() => T.load('ea', 16, 32000, 20000)), { bytes: [] });
+  assert.ok(sameBytes((await page.evaluate(() => T.load('ea', 16, 32000, 20001))).bytes, dark20), '(20,20,20) drawn');
+
+  // Knock-out of painted-white pixels: only the first of the three matches.
+  const mixed = await page.evaluate(() => T.make({
+    fill: [120, 110, 100, 255],
+    pixels: [[0, 0, [250, 250, 250, 255]], [1, 0, [244, 255, 255, 255]], [2, 0, [250, 250, 250, 239]]],
+  }));
+  const plain = await page.evaluate(() => T.make({ fill: [120, 110, 100, 255], pixels: [[5, 5, [244, 255, 255, 255]]] }));
+  tiles.set('ign/wmts?M=10&R=360&C=512', serve(mixed));
+  tiles.set('ign/wmts?M=10&R=360&C=514', serve(plain));
+  const knocked = await page.evaluate(() => T.load('fr-alti', 10, 512, 360));
+  assert.ok(isPng(knocked.bytes) && !sameBytes(knocked.bytes, mixed));
+  const probe = await page.evaluate((b) => T.probe(b, [[0, 0], [1, 0], [2, 0], [3, 0]]), knocked.bytes);
+  assert.deepEqual(probe.points.map((p) => p[3]), [0, 255, 239, 255]);
+  assert.deepEqual(probe.points[1], [244, 255, 255, 255]);
+  const untouched = await page.evaluate(() => T.load('fr-alti', 10, 514, 360));
+  assert.ok(sameBytes(untouched.bytes, plain), 'no matching pixel: the provider bytes as they came');
+
+  // Clip: a JPEG tile across the border comes back as PNG, transparent outside.
+  const z = 12;
+  const x = Math.floor(lon2x(10.0, z));
+  const y = Math.floor(lat2y(47.15, z));
+  const jpeg = await page.evaluate(() => T.make({ fill: [90, 140, 60, 255], type: 'image/jpeg' }));
+  tiles.set(`at/${z}/${y}/${x}.jpeg`, serve(jpeg, 'image/jpeg'));
+  const clipped = await page.evaluate((a) => T.load('austria', ...a), [z, x, y]);
+  assert.ok(isPng(clipped.bytes), 'PNG from JPEG');
+  const borderPx = Math.round((lon2x(10.0, z) - x) * 256);
+  const row = Math.round((lat2y(47.15, z) - y) * 256);
+  const sides = await page.evaluate(([b, px, r]) => T.probe(b, [[px - 6, r], [px + 6, r]]), [clipped.bytes, borderPx, row]);
+  assert.equal(sides.points[0][3], 0, 'west of the border is transparent');
+  assert.equal(sides.points[1][3], 255, 'inside is kept');
+  assert.deepEqual(paths(at), [`/${z}/${y}/${x}.jpeg`]);
+
+  // A missing outline leaves tiles out, with one console warning per page load.
+  for (let i = 0; i < 3; i++) tiles.set(`at/lost/12/1400/${2100 + i}.png`, serve(dark20));
+  for (let i = 0; i < 3; i++) assert.deepEqual(await page.evaluate((n) => T.load('lost', 12, 2100 + n, 1400), i), { bytes: [] });
+  assert.deepEqual(consoleLines.filter((l) => l.includes('national shading: tile left out')), ['national shading: tile left out (no outline "nowhere")']);
+  assert.deepEqual(paths(ea).length, 3);
+});
+
+test('saved tiles are served without a request; offline, a saved ancestor stands in up to four levels', async (t) => {
+  const { page } = await openTilePage(t);
+  const provider = fakeProvider(t, 'swisstopo', () => ({ status: 500 }));
+  await page.evaluate(() => CVOffline.wrap('swiss', T.origin('swisstopo') + '/{z}/{x}/{y}.png', true, null, { minzoom: 5 }));
+  const saved = await page.evaluate(() => T.make({ fill: [1, 2, 3, 255] }));
+  await page.evaluate((b) => T.save('swiss', 14, 8500, 5700, b, 'a1'), saved);
+  assert.ok(sameBytes((await page.evaluate(() => T.load('swiss', 14, 8500, 5700))).bytes, saved));
+  assert.deepEqual(paths(provider), []);
+
+  // Online with a failing provider the fallback runs too; offline it is the only way.
+  const grid = await page.evaluate(() => T.make({ grid: 8 }));
+  const [x, y] = [8 * 1061 + 5, 8 * 712 + 3]; // zoom 16 tile in cell (5, 3) of its zoom-13 ancestor
+  await page.evaluate(([b, ax, ay]) => T.save('swiss', 13, ax, ay, b, 'a1'), [grid, 1061, 712]);
+  await page.context().setOffline(true);
+  const cut = await page.evaluate((a) => T.load('swiss', 16, ...a), [x, y]);
+  assert.ok(isPng(cut.bytes));
+  const probe = await page.evaluate((b) => T.probe(b, [[16, 16], [128, 128], [240, 240]]), cut.bytes);
+  assert.deepEqual([probe.width, probe.height], [256, 256]);
+  for (const p of probe.points) assert.deepEqual(p, [150, 90, 100, 255]);
+
+  // Five levels up is too far.
+  await page.evaluate(() => T.save('swiss', 11, 265, 178, [0x89], 'a1'));
+  assert.deepEqual(await page.evaluate(() => T.load('swiss', 16, 8500, 5700)), { error: 'offline: tile not saved', code: undefined, name: 'Error' });
+  assert.equal(paths(provider).length, 0);
+  await page.context().setOffline(false);
+  const failing = await page.evaluate(() => T.load('swiss', 16, 8500, 5700));
+  assert.equal(failing.error, 'swiss tile 500');
+  assert.equal(paths(provider).length, 1);
+});
+
+test('status rules per kind of source', async (t) => {
+  const { page } = await openTilePage(t);
+  const provider = fakeProvider(t, 'api', (url) => {
+    if (url.startsWith('/pbf/')) return { status: 404 };
+    if (url.startsWith('/layers/')) return { status: 204 };
+    if (url.startsWith('/gone/')) return { status: 503 };
+    return { status: 200, type: 'application/x-protobuf', body: [0x1a, 0x00] };
+  });
+  const results = await page.evaluate(async () => {
+    const api = T.origin('api');
+    CVOffline.wrap('vec', api + '/pbf/{z}/{x}/{y}.pbf', false);
+    CVOffline.wrap('hist-1', api + '/layers/h/1/{z}/{x}/{y}.png', true, null, { indexed: true, hasTile: () => true });
+    CVOffline.wrap('gone', api + '/gone/{z}/{x}/{y}.png', true);
+    CVOffline.wrap('ok-vec', api + '/ok/{z}/{x}/{y}.pbf', false);
+    return [await T.load('vec', 3, 1, 1), await T.load('hist-1', 3, 1, 1), await T.load('gone', 3, 1, 1), await T.load('ok-vec', 3, 1, 1)];
+  });
+  assert.equal(results[0].error, 'vec tile 404');
+  assert.equal(results[1].error, 'Indexed history tile unavailable');
+  assert.equal(results[2].error, 'gone tile 503');
+  assert.deepEqual(results[3], { bytes: [0x1a, 0x00] });
+  // The vector source and the indexed source never look for ancestors: one request each, nothing more.
+  assert.equal(paths(provider).length, 4);
+});
+
+const REPORT = '<ExceptionReport xmlns="http://www.opengis.net/ows/1.1"><Exception exceptionCode="Not Found" >No data found</Exception></ExceptionReport>';
+
+test('IGN replies: the exact exception records no-data, anything else an error, and the table keeps 512', async (t) => {
+  const { page } = await openTilePage(t);
+  const provider = fakeProvider(t, 'ign', (url) => {
+    const col = Number(new URL(url, 'http://x').searchParams.get('C'));
+    if (col === 1) return { status: 404, type: 'application/xml', body: REPORT };
+    if (col === 2) return { status: 404, type: 'text/xml', body: REPORT.replace('No data found', 'Layer unknown') };
+    if (col === 3) return { status: 404, type: 'application/xml', body: REPORT + ' '.repeat(420) };
+    if (col === 4) return { status: 404, type: 'application/xml', chunks: [[Buffer.from(REPORT), 0]] };
+    return { status: 500 };
+  });
+  const [noData, otherXml, padded, chunked] = await page.evaluate(async () => {
+    CVOffline.wrap('fr-hd', T.origin('ign') + '/wmts?M={z}&R={y}&C={x}', true, null, { availability: 'ign-wmts' });
+    const events = [];
+    addEventListener('cv-terrain-availability', (e) => events.push(e.detail.state));
+    const out = [];
+    for (const col of [1, 2, 3, 4]) out.push(await T.load('fr-hd', 14, col, 5900));
+    return out.map((r, i) => ({ ...r, state: CVOffline.terrainAvailability()[i].state, events }));
+  });
+  assert.equal(noData.error, 'fr-hd tile 404: IGN No data found (14/1/5900)');
+  assert.equal(noData.code, 'IGN_NO_DATA');
+  assert.equal(noData.state, 'no-data');
+  assert.deepEqual([otherXml.state, padded.state, chunked.state], ['error', 'error', 'no-data']);
+  assert.equal(otherXml.error, 'fr-hd tile 404');
+  assert.deepEqual(noData.events, ['no-data', 'error', 'error', 'no-data']);
+
+  const table = await page.evaluate(async () => {
+    await Promise.all(Array.from({ length: 513 }, (_, i) => T.load('fr-hd', 15, 100 + i, 7000)));
+    return CVOffline.terrainAvailability().map((e) => `${e.z}/${e.x}`);
+  });
+  assert.equal(table.length, 512);
+  assert.ok(!table.includes('15/100') && table.includes('15/101') && table.includes('15/612'));
+  assert.equal(paths(provider).length, 4 + 513, 'one request per tile, no retries and no fallback online');
+});
+
+test('a stalled England or IGN tile is tried twice and then times out; a slow body that keeps coming is not cut off', async (t) => {
+  const { page } = await openTilePage(t);
+  const ea = fakeProvider(t, 'ea', (url) => {
+    if (url.startsWith('/slow/')) return { status: 200, type: 'image/png', chunks: [[[0x89, 0x50], 0], [[0x4e, 0x47], 5000], [[1, 2, 3], 5000]] };
+    return { status: 200, stall: Infinity };
+  });
+  const started = Date.now();
+  const [stalled, slow, aborted] = await page.evaluate(async () => {
+    CVOffline.wrap('ea', T.origin('ea') + '/{z}/{x}/{y}', true, null, { minzoom: 5 });
+    CVOffline.wrap('ea-slow', T.origin('ea') + '/slow/{z}/{x}/{y}', true, null, { minzoom: 5 });
+    await T.save('ea', 13, 4000, 2600, await T.make({ fill: [9, 9, 9, 255] }), 'a1');
+    const ctrl = new AbortController();
+    setTimeout(() => ctrl.abort(), 300);
+    return Promise.all([T.load('ea', 16, 32000, 20800), T.load('ea-slow', 16, 1, 1), T.load('ea', 16, 5, 5, ctrl.signal)]);
+  });
+  assert.deepEqual(stalled, { error: 'Terrain request timed out after two attempts', code: 'TERRAIN_TIMEOUT', name: 'TimeoutError' });
+  assert.ok(Date.now() - started >= 16000);
+  // The slow body is read in full: 10 s in all, with progress every 5 s, through the England source's timer.
+  assert.deepEqual(slow, { bytes: [0x89, 0x50, 0x4e, 0x47, 1, 2, 3] });
+  assert.equal(aborted.name, 'AbortError');
+  const stalledRequests = paths(ea).filter((p) => p === '/16/32000/20800');
+  assert.equal(stalledRequests.length, 2);
+  assert.equal(paths(ea).filter((p) => p === '/16/5/5').length, 1, 'an aborted request is not tried again');
+});
+
+test('the tile store: verification clears bad copies and a fetch repairs them; concurrent writers keep every area', async (t) => {
+  const { page } = await openTilePage(t);
+  const good = [0x89, 0x50, 0x4e, 0x47, 7, 7, 7];
+  const provider = fakeProvider(t, 'api', () => ({ status: 200, type: 'image/png', body: good }));
+  const result = await page.evaluate(async (goodBytes) => {
+    const digest = async (b) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', b))).join();
+    const expected = await digest(new Uint8Array(goodBytes));
+    CVOffline.wrap('hist-2', T.origin('api') + '/layers/h/2/{z}/{x}/{y}.png', true, null, {
+      indexed: true, hasTile: () => true,
+      verifyTile: async (bytes) => { if ((await digest(bytes)) !== expected) throw new Error('digest mismatch'); },
+    });
+    const key = 'hist-2/12/10/20';
+    await T.save('hist-2', 12, 10, 20, [0x89, 0x50, 0x4e, 0x47, 6, 6, 6], 'a1');
+    const before = await T.record(key);
+    // Offline: the bad copy is cleared on read, and nothing can replace it.
+    const offline = await (async () => {
+      const had = Object.getOwnPropertyDescriptor(Navigator.prototype, 'onLine');
+      Object.defineProperty(navigator, 'onLine', { get: () => false, configurable: true });
+      try { return await T.load('hist-2', 12, 10, 20); } finally { delete navigator.onLine; void had; }
+    })();
+    const cleared = await T.record(key);
+    const online = await T.load('hist-2', 12, 10, 20);
+    const repaired = await T.record(key);
+
+    // Two areas saving the same tile at once both end up listed.
+    const k2 = 'hist-2/12/11/20';
+    await Promise.all([T.save('hist-2', 12, 11, 20, goodBytes, 'a2'), T.save('hist-2', 12, 11, 20, goodBytes, 'a3')]);
+    const shared = await T.record(k2);
+    await CVOffline.internal.deleteAreaTiles('a2');
+    const afterOne = await T.record(k2);
+    await CVOffline.internal.deleteAreaTiles('a3');
+    const afterBoth = await T.record(k2);
+    return { before, offline, cleared, online, repaired, shared, afterOne, afterBoth };
+  }, good);
+  assert.deepEqual(result.offline, { error: 'offline: tile not saved', code: undefined, name: 'Error' });
+  assert.equal(result.cleared.d, null);
+  assert.deepEqual(result.cleared.a, ['a1']);
+  assert.notEqual(result.cleared.revision, result.before.revision);
+  assert.deepEqual(result.online, { bytes: good });
+  assert.deepEqual(result.repaired.d, good);
+  assert.deepEqual(result.repaired.a, ['a1']);
+  assert.notEqual(result.repaired.revision, result.cleared.revision);
+  assert.match(result.repaired.revision, /^\d+-\d+-\d+-\d+$/);
+  assert.deepEqual(result.shared.a.sort(), ['a2', 'a3']);
+  assert.deepEqual(result.afterOne.a, ['a3']);
+  assert.equal(result.afterBoth, null);
+  assert.equal(paths(provider).length, 1);
+});
