@@ -66,14 +66,15 @@ export function apiHandler() {
   const chosen = []; // { prefix, status, headers, body, times }
   const calls = [];
 
-  async function handler(request, response) {
+  // `recorded` is the harness's record of the request, whose body it has already read.
+  async function handler(request, response, recorded) {
     const url = new URL(request.url, 'http://fake.api');
     if (request.method === 'OPTIONS') {
       response.writeHead(204, CORS);
       response.end();
       return;
     }
-    const body = await readBody(request);
+    const body = recorded && recorded.body !== undefined ? String(recorded.body) : await readBody(request);
     calls.push({ method: request.method, path: url.pathname, query: url.searchParams, headers: request.headers, body });
 
     const pick = chosen.find((rule) => url.pathname.startsWith(rule.prefix));

@@ -1,0 +1,5 @@
+// The browser-test harness: the packed page in Chromium and local fake services.
+export { openPage, freshProfile, CHROMIUM } from './browser.js';
+export { fakeServer } from './fake-server.js';
+export { servePage } from './serve.js';
+export { testOrigins, corvaneBin, repoRoot } from './test-config.js';
