@@ -1,12 +1,79 @@
 #include "gtk/desktop_host.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <cstdio>
+#include <memory>
+
+#include "core/shell_policy.h"
+#include "gtk/asset_scheme.h"
+#include "gtk/download_handler.h"
+#include "gtk/main_window.h"
+#include "gtk/system_opener.h"
+#include "gtk/user_dirs.h"
 
 namespace corvane {
+namespace {
 
-int runDesktopHost(const CompiledConfig& config, const DesktopOptions&, const char*) {
+struct Host {
+  const CompiledConfig* config;
+  DesktopOptions options;
+  std::unique_ptr<ShellPolicy> policy;
+  WebKitWebContext* context = nullptr;
+  WebKitNetworkSession* session = nullptr;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+WebKitWebView* automationView(WebKitAutomationSession*, gpointer data) { return static_cast<Host*>(data)->view; }
+
+void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* host = static_cast<Host*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "corvane-maps");
+  webkit_application_info_set_version(info, 1, 0, 5);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(automationView), host);
+}
+
+// Ends like a window close, so the window's place is saved.
+gboolean closeOnSignal(gpointer data) {
+  auto* host = static_cast<Host*>(data);
+  if (host->window) gtk_window_close(host->window);
+  return G_SOURCE_CONTINUE;
+}
+
+void activate(GtkApplication* app, gpointer data) {
+  auto* host = static_cast<Host*>(data);
+  if (host->window) {  // never a second window
+    gtk_window_present(host->window);
+    return;
+  }
+  const ProductInfo& product = host->config->product;
+  host->policy = std::make_unique<ShellPolicy>(product, makeSystemOpener(), lookUpDownloadsFolder());
+
+  host->context = webkit_web_context_new();
+  registerAssetScheme(host->context, *host->config);
+  if (host->options.automation) {
+    webkit_web_context_set_automation_allowed(host->context, TRUE);
+    g_signal_connect(host->context, "automation-started", G_CALLBACK(automationStarted), host);
+  }
+  const std::string profile = profileFolder(product.appId).string();
+  const std::string cache = (profileFolder(product.appId) / "cache").string();
+  host->session = webkit_network_session_new(profile.c_str(), cache.c_str());
+  attachDownloadHandler(host->session, host->policy.get());
+
+  MainWindowSetup setup{host->config, host->policy.get(), host->context, host->session,
+                        windowStateFile(product.appId), host->options.automation};
+  host->window = createMainWindow(app, setup, &host->view);
+}
+
+}  // namespace
+
+int runDesktopHost(const CompiledConfig& config, const DesktopOptions& options, const char* programName) {
   if (!gtk_init_check()) {
     std::fprintf(stderr,
                  "corvane-maps: no graphical display is available, so the map window cannot open.\n"
@@ -14,7 +81,20 @@ int runDesktopHost(const CompiledConfig& config, const DesktopOptions&, const ch
                  config.product.name.c_str());
     return 1;
   }
-  return 0;
+  g_set_application_name(config.product.name.c_str());
+  Host host{&config, options, nullptr};
+  GtkApplication* app = gtk_application_new(config.product.appId.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app, "activate", G_CALLBACK(activate), &host);
+  guint sigterm = g_unix_signal_add(SIGTERM, closeOnSignal, &host);
+  guint sigint = g_unix_signal_add(SIGINT, closeOnSignal, &host);
+  char* args[] = {const_cast<char*>(programName), nullptr};
+  int status = g_application_run(G_APPLICATION(app), 1, args);
+  g_source_remove(sigterm);
+  g_source_remove(sigint);
+  g_object_unref(app);
+  if (host.session) g_object_unref(host.session);
+  if (host.context) g_object_unref(host.context);
+  return status;
 }
 
 }  // namespace corvane

@@ -1,0 +1,28 @@
+// The one window: a GTK window holding the web view that shows the page.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <filesystem>
+
+#include "core/compiled_config.h"
+#include "core/shell_policy.h"
+
+namespace corvane {
+
+struct MainWindowSetup {
+  const CompiledConfig* config;
+  ShellPolicy* policy;
+  WebKitWebContext* context;
+  WebKitNetworkSession* session;
+  std::filesystem::path stateFile;  // .window-state.json
+  bool automation;
+};
+
+// Creates window "main" with its web view and handlers, restores its saved
+// geometry, shows it and loads the page. The window saves its geometry when
+// it closes.
+GtkWindow* createMainWindow(GtkApplication* app, const MainWindowSetup& setup, WebKitWebView** viewOut);
+
+}  // namespace corvane

@@ -1,0 +1,34 @@
+#include "gtk/system_opener.h"
+
+#include <gio/gio.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "core/log.h"
+
+namespace corvane {
+namespace {
+void launched(GObject*, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+    // The page stays as it is; the user can try the link again.
+    logDebug(std::string("the system could not open the link: ") + (error ? error->message : "unknown error"));
+    g_clear_error(&error);
+  }
+}
+}  // namespace
+
+Opener makeSystemOpener() {
+  if (const char* log = std::getenv("CORVANE_TEST_OPENER_LOG"); log && *log) {
+    std::string path = log;
+    return [path](const std::string& url) {
+      std::ofstream(path, std::ios::app) << url << '\n';
+    };
+  }
+  return [](const std::string& url) {
+    g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, launched, nullptr);
+  };
+}
+
+}  // namespace corvane
