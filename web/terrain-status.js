@@ -13,7 +13,7 @@
       'Ni ellid llwytho tirwedd IGN mewn rhan o’r olygfa hon: {sources}. Nid yw’r mapiau gweladwy eraill yn cadarnhau’r ffynhonnell hon.',
     ],
     fr: [
-      'L’IGN n’indique aucune donnée de relief dans une partie de cette vue\u00a0: {sources}. Les autres cartes visibles ne confirment pas cette source.',
+      'L’IGN signale l’absence de données de relief dans une partie de cette vue\u00a0: {sources}. Les autres cartes visibles ne confirment pas cette source.',
       'Le relief de l’IGN n’a pas pu être chargé dans une partie de cette vue\u00a0: {sources}. Les autres cartes visibles ne confirment pas cette source.',
     ],
     de: [

@@ -58,48 +58,49 @@ const PAGE_HELPERS = () => {
   T.origin = (name) => CORVANE.origins[name];
 };
 
-/** Opens the page with the tile helpers installed. */
+/**
+ * Opens the page with the tile helpers installed. The map starts over the
+ * open Atlantic at zoom 4, where no relief source asks for tiles, so the fake
+ * providers only see the tests' own requests.
+ */
 export async function openTilePage(t, options = {}) {
-  const opened = await openPage(t, options);
+  const opened = await openPage(t, { hash: '4/0/-30', ...options });
   await opened.page.waitForFunction(() => window.CVOffline && window.CVOffline.internal && window.CVOffline.internal.loadTile);
   await opened.page.evaluate(PAGE_HELPERS);
   return opened;
 }
 
 /**
- * A fake tile provider on one of the configured origins. `answer(url)` gives
- * { status, type, body (bytes or text), stall (ms before answering, Infinity
- * for never), chunks ([bytes, delayMs] pieces sent one by one) }.
+ * A fake tile provider on one of the configured origins. `answer(url)` (the
+ * request's path and query) gives { status, type, body (bytes or text),
+ * stall (ms before answering, Infinity for never), chunks ([bytes, delayMs]
+ * pieces sent one by one) }.
  */
-export function fakeProvider(t, originName, answer) {
-  const server = fakeServer(originName, (req, res) => {
+export async function fakeProvider(t, originName, answer) {
+  const server = await fakeServer(originName, async (req, res) => {
     const reply = answer(req.url) || { status: 404 };
-    if (!res.getHeader('access-control-allow-origin')) res.setHeader('access-control-allow-origin', '*');
-    const send = async () => {
-      res.statusCode = reply.status || 200;
-      if (reply.type) res.setHeader('content-type', reply.type);
-      if (reply.chunks) {
-        res.flushHeaders();
-        for (const [piece, delay] of reply.chunks) {
-          await new Promise((r) => setTimeout(r, delay));
-          if (res.destroyed) return;
-          res.write(Buffer.from(piece));
-        }
-        res.end();
-        return;
+    if (reply.stall === Infinity) return new Promise(() => {});
+    if (reply.stall) await new Promise((r) => setTimeout(r, reply.stall));
+    res.statusCode = reply.status || 200;
+    if (reply.type) res.setHeader('content-type', reply.type);
+    if (reply.chunks) {
+      res.flushHeaders();
+      for (const [piece, delay] of reply.chunks) {
+        await new Promise((r) => setTimeout(r, delay));
+        if (res.destroyed) return;
+        res.write(Buffer.from(piece));
       }
-      res.end(typeof reply.body === 'string' ? reply.body : Buffer.from(reply.body || []));
-    };
-    if (reply.stall === Infinity) return;
-    if (reply.stall) setTimeout(send, reply.stall);
-    else send();
+    } else {
+      res.write(typeof reply.body === 'string' ? reply.body : Buffer.from(reply.body || []));
+    }
+    res.end();
   });
   t.after(() => server.close());
   return server;
 }
 
 /** Request paths the provider received. */
-export const paths = (server) => server.requests.map((r) => r.url);
+export const paths = (server) => server.requests.map((r) => { const u = new URL(r.url); return u.pathname + u.search; });
 
 export const sameBytes = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
 export const isPng = (bytes) => bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47;

@@ -4,8 +4,6 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openTilePage, fakeProvider, paths, sameBytes, isPng } from './tiles-helpers.js';
 
-// A small square "country" for clipping: 10.0–10.5 E, 47.0–47.3 N.
-const TEST_BORDER = [[10.0, 47.0, 10.5, 47.0, 10.5, 47.3, 10.0, 47.3]];
 const lon2x = (lng, z) => ((lng + 180) / 360) * 2 ** z;
 const lat2y = (lat, z) => {
   const phi = (lat * Math.PI) / 180;
@@ -16,26 +14,24 @@ test('tiles that cannot hold data cost no request; blank, knock and clip tidy th
   const { page } = await openTilePage(t);
   const tiles = new Map();
   const serve = (bytes, type = 'image/png') => ({ status: 200, type, body: bytes });
-  const ign = fakeProvider(t, 'ign', (url) => tiles.get(`ign${url}`));
-  const ea = fakeProvider(t, 'ea', (url) => tiles.get(`ea${url}`));
-  const at = fakeProvider(t, 'basemapAt', (url) => tiles.get(`at${url}`));
+  const ign = await fakeProvider(t, 'ign', (url) => tiles.get(`ign${url}`));
+  const ea = await fakeProvider(t, 'ea', (url) => tiles.get(`ea${url}`));
+  const at = await fakeProvider(t, 'basemapAt', (url) => tiles.get(`at${url}`));
   const consoleLines = [];
   page.on('console', (m) => consoleLines.push(m.text()));
 
-  await page.evaluate((border) => {
-    CV_OUTLINES = window.CV_OUTLINES || {};
-    CV_OUTLINES['test-border'] = border;
+  await page.evaluate(() => {
     const wrap = CVOffline.wrap;
     wrap('ea', T.origin('ea') + '/{z}/{x}/{y}', true, null, { blank: 16, minzoom: 5 });
     wrap('fr-alti', T.origin('ign') + '/wmts?M={z}&R={y}&C={x}', true, (lng) => lng < 5, {
       availability: 'ign-wmts', knock: 'paintedWhite', coverage: (z, x) => x % 2 === 0, minzoom: 6,
     });
-    wrap('austria', T.origin('basemapAt') + '/{z}/{y}/{x}.jpeg', true, null, { clip: 'test-border', minzoom: 5 });
+    wrap('austria', T.origin('basemapAt') + '/{z}/{y}/{x}.jpeg', true, null, { clip: 'austria', minzoom: 5 });
     wrap('lost', T.origin('basemapAt') + '/lost/{z}/{y}/{x}.png', true, null, { clip: 'nowhere' });
-  }, TEST_BORDER);
+  });
 
   // Cheap tests: coverage (odd column), centre (east of 5°E), outline box; none reaches the provider.
-  for (const [id, z, x, y] of [['fr-alti', 10, 513, 360], ['fr-alti', 10, 528, 360], ['austria', 12, 2100, 1438], ['austria', 12, 2170, 1438]]) {
+  for (const [id, z, x, y] of [['fr-alti', 10, 513, 360], ['fr-alti', 10, 528, 360], ['austria', 12, 2100, 1400], ['austria', 12, 2270, 1400]]) {
     assert.deepEqual(await page.evaluate((a) => T.load(...a), [id, z, x, y]), { bytes: [] }, `${id} ${z}/${x}/${y}`);
   }
   assert.deepEqual([...paths(ign), ...paths(at)], []);
@@ -67,19 +63,44 @@ test('tiles that cannot hold data cost no request; blank, knock and clip tidy th
   const untouched = await page.evaluate(() => T.load('fr-alti', 10, 514, 360));
   assert.ok(sameBytes(untouched.bytes, plain), 'no matching pixel: the provider bytes as they came');
 
-  // Clip: a JPEG tile across the border comes back as PNG, transparent outside.
+  // Clip: a JPEG tile across the border at Braunau comes back as PNG, transparent
+  // outside Austria's outline (pixels within 2 px of the border may blend).
   const z = 12;
-  const x = Math.floor(lon2x(10.0, z));
-  const y = Math.floor(lat2y(47.15, z));
+  const x = Math.floor(lon2x(13.04, z));
+  const y = Math.floor(lat2y(48.25, z));
   const jpeg = await page.evaluate(() => T.make({ fill: [90, 140, 60, 255], type: 'image/jpeg' }));
   tiles.set(`at/${z}/${y}/${x}.jpeg`, serve(jpeg, 'image/jpeg'));
   const clipped = await page.evaluate((a) => T.load('austria', ...a), [z, x, y]);
   assert.ok(isPng(clipped.bytes), 'PNG from JPEG');
-  const borderPx = Math.round((lon2x(10.0, z) - x) * 256);
-  const row = Math.round((lat2y(47.15, z) - y) * 256);
-  const sides = await page.evaluate(([b, px, r]) => T.probe(b, [[px - 6, r], [px + 6, r]]), [clipped.bytes, borderPx, row]);
-  assert.equal(sides.points[0][3], 0, 'west of the border is transparent');
-  assert.equal(sides.points[1][3], 255, 'inside is kept');
+  const sides = await page.evaluate(async ([bytes, z, x, y]) => {
+    const ring = CV_OUTLINES.austria[0];
+    const inside = (lng, lat) => {
+      let c = false;
+      for (let i = 0, j = ring.length - 2; i < ring.length; j = i, i += 2) {
+        const [xi, yi, xj, yj] = [ring[i], ring[i + 1], ring[j], ring[j + 1]];
+        if ((yi > lat) !== (yj > lat) && lng < ((xj - xi) * (lat - yi)) / (yj - yi) + xi) c = !c;
+      }
+      return c;
+    };
+    const where = (px, py) => {
+      const n = 2 ** z;
+      return [((x + px / 256) / n) * 360 - 180, (Math.atan(Math.sinh(Math.PI * (1 - (2 * (y + py / 256)) / n))) * 180) / Math.PI];
+    };
+    const points = [];
+    for (let py = 2; py < 256; py += 9) for (let px = 2; px < 256; px += 9) points.push([px, py]);
+    const { points: rgba } = await T.probe(bytes, points);
+    const tally = { in: 0, out: 0, wrong: [] };
+    points.forEach(([px, py], i) => {
+      const centre = inside(...where(px + 0.5, py + 0.5));
+      const near = [[-2, 0], [2, 0], [0, -2], [0, 2]].some(([dx, dy]) => inside(...where(px + 0.5 + dx, py + 0.5 + dy)) !== centre);
+      if (near) return;
+      if (centre) tally.in++; else tally.out++;
+      if (rgba[i][3] !== (centre ? 255 : 0)) tally.wrong.push([px, py, rgba[i]]);
+    });
+    return tally;
+  }, [clipped.bytes, z, x, y]);
+  assert.ok(sides.in > 50 && sides.out > 50, `the tile straddles the border (${sides.in} in, ${sides.out} out)`);
+  assert.deepEqual(sides.wrong, []);
   assert.deepEqual(paths(at), [`/${z}/${y}/${x}.jpeg`]);
 
   // A missing outline leaves tiles out, with one console warning per page load.
@@ -91,7 +112,7 @@ test('tiles that cannot hold data cost no request; blank, knock and clip tidy th
 
 test('saved tiles are served without a request; offline, a saved ancestor stands in up to four levels', async (t) => {
   const { page } = await openTilePage(t);
-  const provider = fakeProvider(t, 'swisstopo', () => ({ status: 500 }));
+  const provider = await fakeProvider(t, 'swisstopo', () => ({ status: 500 }));
   await page.evaluate(() => CVOffline.wrap('swiss', T.origin('swisstopo') + '/{z}/{x}/{y}.png', true, null, { minzoom: 5 }));
   const saved = await page.evaluate(() => T.make({ fill: [1, 2, 3, 255] }));
   await page.evaluate((b) => T.save('swiss', 14, 8500, 5700, b, 'a1'), saved);
@@ -121,14 +142,14 @@ test('saved tiles are served without a request; offline, a saved ancestor stands
 
 test('status rules per kind of source', async (t) => {
   const { page } = await openTilePage(t);
-  const provider = fakeProvider(t, 'api', (url) => {
+  const provider = await fakeProvider(t, 'usgsDownloads', (url) => {
     if (url.startsWith('/pbf/')) return { status: 404 };
     if (url.startsWith('/layers/')) return { status: 204 };
     if (url.startsWith('/gone/')) return { status: 503 };
     return { status: 200, type: 'application/x-protobuf', body: [0x1a, 0x00] };
   });
   const results = await page.evaluate(async () => {
-    const api = T.origin('api');
+    const api = T.origin('usgsDownloads');
     CVOffline.wrap('vec', api + '/pbf/{z}/{x}/{y}.pbf', false);
     CVOffline.wrap('hist-1', api + '/layers/h/1/{z}/{x}/{y}.png', true, null, { indexed: true, hasTile: () => true });
     CVOffline.wrap('gone', api + '/gone/{z}/{x}/{y}.png', true);
@@ -147,7 +168,7 @@ const REPORT = '<ExceptionReport xmlns="http://www.opengis.net/ows/1.1"><Excepti
 
 test('IGN replies: the exact exception records no-data, anything else an error, and the table keeps 512', async (t) => {
   const { page } = await openTilePage(t);
-  const provider = fakeProvider(t, 'ign', (url) => {
+  const provider = await fakeProvider(t, 'ign', (url) => {
     const col = Number(new URL(url, 'http://x').searchParams.get('C'));
     if (col === 1) return { status: 404, type: 'application/xml', body: REPORT };
     if (col === 2) return { status: 404, type: 'text/xml', body: REPORT.replace('No data found', 'Layer unknown') };
@@ -181,7 +202,7 @@ test('IGN replies: the exact exception records no-data, anything else an error, 
 
 test('a stalled England or IGN tile is tried twice and then times out; a slow body that keeps coming is not cut off', async (t) => {
   const { page } = await openTilePage(t);
-  const ea = fakeProvider(t, 'ea', (url) => {
+  const ea = await fakeProvider(t, 'ea', (url) => {
     if (url.startsWith('/slow/')) return { status: 200, type: 'image/png', chunks: [[[0x89, 0x50], 0], [[0x4e, 0x47], 5000], [[1, 2, 3], 5000]] };
     return { status: 200, stall: Infinity };
   });
@@ -207,11 +228,11 @@ test('a stalled England or IGN tile is tried twice and then times out; a slow bo
 test('the tile store: verification clears bad copies and a fetch repairs them; concurrent writers keep every area', async (t) => {
   const { page } = await openTilePage(t);
   const good = [0x89, 0x50, 0x4e, 0x47, 7, 7, 7];
-  const provider = fakeProvider(t, 'api', () => ({ status: 200, type: 'image/png', body: good }));
+  const provider = await fakeProvider(t, 'usgsDownloads', () => ({ status: 200, type: 'image/png', body: good }));
   const result = await page.evaluate(async (goodBytes) => {
     const digest = async (b) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', b))).join();
     const expected = await digest(new Uint8Array(goodBytes));
-    CVOffline.wrap('hist-2', T.origin('api') + '/layers/h/2/{z}/{x}/{y}.png', true, null, {
+    CVOffline.wrap('hist-2', T.origin('usgsDownloads') + '/layers/h/2/{z}/{x}/{y}.png', true, null, {
       indexed: true, hasTile: () => true,
       verifyTile: async (bytes) => { if ((await digest(bytes)) !== expected) throw new Error('digest mismatch'); },
     });
