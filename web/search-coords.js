@@ -8,6 +8,14 @@
   const RAD = Math.PI / 180;
   const MAX_STEPS = 50;
 
+  // No notation read here is longer; a longer text is a name or a paste, not a position.
+  const MAX_TEXT = 200;
+
+  // Readers match on single spaces, so that no pattern ever retries a long run of blanks.
+  function tidy(text) {
+    return typeof text === 'string' && text.length <= MAX_TEXT ? text.trim().replace(/\s+/g, ' ') : null;
+  }
+
   function tr(key, params) {
     const i18n = window.CVI18n;
     return i18n && typeof i18n.t === 'function' ? i18n.t(key, params) : key;
@@ -98,8 +106,9 @@
     '(\\d{6,7}(?:\\.\\d+)?)\\s*(?:M\\s*N?)?$');
 
   function parseUTM(text) {
-    if (typeof text !== 'string') return null;
-    const s = text.trim().toUpperCase().replace(/^UTM\s*/, '').replace(/^ZONE\s*/, '');
+    const tidied = tidy(text);
+    if (tidied === null) return null;
+    const s = tidied.toUpperCase().replace(/^UTM\s*/, '').replace(/^ZONE\s*/, '');
     const m = UTM_TEXT.exec(s);
     if (!m) return null;
     const zone = Number(m[1]), easting = Number(m[4]), northing = Number(m[5]);
@@ -125,8 +134,9 @@
   const MGRS_TEXT = /^(\d{1,2})([C-HJ-NP-X])([A-HJ-NP-Z])([A-HJ-NP-V])(\d{0,10})$/;
 
   function parseMGRS(text) {
-    if (typeof text !== 'string') return null;
-    const m = MGRS_TEXT.exec(text.toUpperCase().replace(/\s+/g, ''));
+    const tidied = tidy(text);
+    if (tidied === null) return null;
+    const m = MGRS_TEXT.exec(tidied.toUpperCase().replace(/\s+/g, ''));
     if (!m || m[5].length % 2 !== 0) return null;
     const zone = Number(m[1]), band = m[2];
     if (zone < 1 || zone > 60) return null;
@@ -194,8 +204,9 @@
   const IRISH_RUN = /^([A-HJ-Z])\s*(\d{2,10})$/;
 
   function parseIrishGrid(text) {
-    if (typeof text !== 'string') return null;
-    const s = text.trim().toUpperCase();
+    const tidied = tidy(text);
+    if (tidied === null) return null;
+    const s = tidied.toUpperCase();
     let letter, east, north;
     let m = IRISH_SPACED.exec(s);
     if (m) {
@@ -434,7 +445,7 @@
   }
 
   function normaliseMarks(text) {
-    return text.trim().toUpperCase()
+    return text.toUpperCase()
       .replace(/\u2212/g, '-')
       .replace(/[\u2032\u2019\u2018\u00b4`]/g, "'")
       .replace(/[\u2033\u201c\u201d]|''/g, '"')
@@ -522,8 +533,9 @@
   }
 
   function parseCoords(text) {
-    if (typeof text !== 'string') return null;
-    let s = normaliseMarks(text);
+    const tidied = tidy(text);
+    if (tidied === null) return null;
+    let s = normaliseMarks(tidied);
     const commas = DECIMAL_COMMAS.exec(s);
     if (commas) s = `${commas[1]}.${commas[2]}, ${commas[3]}.${commas[4]}`;
     const pair = readDecimalPair(s);
@@ -533,14 +545,14 @@
 
   // ---------------------------------------------------------------- OS grid reader
 
-  const LETTERED = /^[A-Za-z]{2}[\d\s]*\d[\d\s]*$/;
+  const LETTERED = /^[A-Za-z]{2}[\d ]*$/;
   const EAST_NORTH = /^(\d{3,6}(?:\.\d+)?)(?:\s*,\s*|\s+)(\d{3,7}(?:\.\d+)?)$/;
 
   function parseGrid(text) {
     const grid = window.OSGrid;
-    if (!grid || typeof text !== 'string') return null;
-    const s = text.trim();
-    if (LETTERED.test(s)) {
+    const s = tidy(text);
+    if (!grid || s === null) return null;
+    if (LETTERED.test(s) && /\d/.test(s)) {
       const ref = grid.parse(s);
       if (!ref) return null;
       const canonical = grid.format(ref.e, ref.n, 2 * Math.round(Math.log10(100000 / ref.size)));
@@ -556,11 +568,12 @@
     const m = EAST_NORTH.exec(s);
     if (!m) return null;
     const e = Number(m[1]), n = Number(m[2]);
+    const typed = text.trim();
     if (e >= 700000 || n >= 1300000 || (e <= 180 && n <= 180)) return null;
     const [lon, lat] = grid.toLonLat(e, n);
     const description = [{ key: 'search.eastNorth', params: { ref: grid.format(e, n, 10) } }];
     return {
-      type: 'grid', title: `${Math.round(e)} E, ${Math.round(n)} N`, value: s,
+      type: 'grid', title: `${Math.round(e)} E, ${Math.round(n)} N`, value: typed,
       short: grid.format(e, n, 8), sub: describeEntries(description), description,
       lon, lat, zoom: 17, kind: 'coords', e, n, size: 1
     };

@@ -51,6 +51,15 @@ function* inputs(seed, count) {
     yield unit.repeat(5000);
     yield unit.repeat(5000) + 'x';
   }
+  // Seeds stretched with blank runs and digit runs, under and over any sensible length.
+  for (const text of SEEDS) {
+    for (const n of [180, 5000]) {
+      const at = text.indexOf(' ') + 1 || 2;
+      yield text.slice(0, at) + ' '.repeat(n) + text.slice(at) + 'x';
+      yield text.slice(0, at) + '1'.repeat(n) + ' x';
+      yield text.slice(0, at) + '1 '.repeat(n / 2) + 'x';
+    }
+  }
   yield 'SU' + '1'.repeat(100000);
   yield '9'.repeat(400) + ', ' + '9'.repeat(400);
 }

@@ -31,6 +31,7 @@ test('decimal pairs read as latitude, longitude, or longitude, latitude when onl
     assert.deepEqual([item.type, item.lat, item.lon, item.zoom], ['coords', lat, lon, zoom], text);
     assert.equal(item.sub.split(' · ')[0], sub, text);
   }
+  assert.equal(CVSearch.parseCoords(`51.5,${' '.repeat(300)}-0.12`), null, 'no position is that long');
   for (const text of ['100, 100', '91 181', '51.5', '51.5, -0.12, 3', '51.5.1 0', 'abc', '']) {
     assert.equal(CVSearch.parseCoords(text), null, text);
   }
@@ -116,6 +117,7 @@ test('OS grid references become square items, easting/northing pairs point items
     [pair.type, pair.title, pair.value, pair.short, pair.sub, pair.e, pair.n, pair.size, pair.zoom],
     ['grid', '530000 E, 180000 N', '530000, 180000', 'TQ 3000 8000', 'OS easting and northing · TQ 30000 80000', 530000, 180000, 1, 17]);
   assert.equal(CVSearch.parseGrid('530000.6 180000.4').title, '530001 E, 180000 N');
+  assert.equal(CVSearch.parseGrid(' 530000 ,\t 180000 ').value, '530000 ,\t 180000', 'the value keeps the typed spacing');
   assert.equal(CVSearch.parseGrid('326500 1008000').short, 'HY 2650 0800');
   for (const text of ['SU 1234 567', 'SI 123 456', 'XX 123 456', 'SU', '150 170', '700000 100000', '100000 1300000',
     '12 345678', '1234567 100000', '530000; 180000', 'SU 123 456 N']) {
