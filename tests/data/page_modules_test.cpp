@@ -13,11 +13,12 @@ TEST(PageModules, RingSetScriptCarriesDataHeaderAndPredicate) {
     EXPECT_NE(text.find("window.TEST_SET = {\n  bbox: [0, 0, 2, 2.5],\n  rings: [\n    [0,0,2,0,2,2.5],\n    [0.5,0.5,1,0.5,1,1]\n  ]\n};"),
               std::string::npos);
     EXPECT_NE(text.find("window.inTestSet = function inTestSet(lng, lat)"), std::string::npos);
-    EXPECT_NE(text.find("new Float64Array"), std::string::npos);
+    EXPECT_NE(text.find("boxes = new Float64Array(count * 4)"), std::string::npos);
     EXPECT_EQ(text.find("@"), std::string::npos);
 
     std::string plain = ringSetScript({"TEST_SET", "nearTest", false, 4, {}}, set);
-    EXPECT_EQ(plain.find("Float64Array"), std::string::npos);
+    EXPECT_EQ(plain.find("Float64Array(count * 4)"), std::string::npos);
+    EXPECT_NE(plain.find("window.nearTest = function nearTest(lng, lat)"), std::string::npos);
 }
 
 TEST(PageModules, FranceScriptListsRowsInOrder) {

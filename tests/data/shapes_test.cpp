@@ -83,3 +83,30 @@ TEST(Shapes, SimplifyToPointsMeetsTheBudget) {
     EXPECT_LE(countPoints(geos, fewer.get()), 100u);
     EXPECT_GT(countPoints(geos, fewer.get()), 80u);
 }
+
+// Cutting keeps the area and the holes, and leaves no piece wider than a cell.
+TEST(Shapes, CutIntoCellsKeepsTheOutline) {
+    Geos geos;
+    GeomPtr g = makePolygons(geos, {{{{0.2, 0.2}, {3.7, 0.2}, {3.7, 2.9}, {0.2, 2.9}}, {{{1.5, 1.5}, {2.5, 1.5}, {2.5, 2.5}, {1.5, 2.5}}}}});
+    GeomPtr cut = cutIntoCells(geos, g.get(), 1);
+    GEOSContextHandle_t h = geos.handle();
+    double before = 0, after = 0;
+    GEOSArea_r(h, g.get(), &before);
+    GEOSArea_r(h, cut.get(), &after);
+    EXPECT_NEAR(after, before, 1e-9);
+    int pieces = GEOSGetNumGeometries_r(h, cut.get());
+    EXPECT_EQ(pieces, 12);  // 4 columns by 3 rows of cells, the hole straddling four of them
+    for (int i = 0; i < pieces; ++i) {
+        double x0, x1, y0, y1;
+        const GEOSGeometry* piece = GEOSGetGeometryN_r(h, cut.get(), i);
+        GEOSGeom_getXMin_r(h, piece, &x0);
+        GEOSGeom_getXMax_r(h, piece, &x1);
+        GEOSGeom_getYMin_r(h, piece, &y0);
+        GEOSGeom_getYMax_r(h, piece, &y1);
+        EXPECT_LE(x1 - x0, 1.0 + 1e-12);
+        EXPECT_LE(y1 - y0, 1.0 + 1e-12);
+        EXPECT_EQ(std::floor(x0), std::ceil(x1) - 1);
+    }
+    GeomPtr inHole = own(geos, GEOSGeom_createPointFromXY_r(h, 2, 2), "point");
+    EXPECT_EQ(GEOSIntersects_r(h, cut.get(), inHole.get()), 0);
+}

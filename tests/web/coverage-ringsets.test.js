@@ -42,7 +42,8 @@ function withData(spec, record) {
 describe('places', () => {
   // [predicate, lng, lat, expected, where]
   const cases = [
-    ['inUSLower48', -100, 40, true, 'Kansas'],
+    ['inUSLower48', -100, 40, true, 'Kansas, where four grid pieces meet'],
+    ['inUSLower48', -100, 39.5, true, 'Kansas, on a cut line between two pieces'],
     ['inUSLower48', -122.42, 37.77, true, 'San Francisco'],
     ['inUSLower48', -149.9, 61.2, false, 'Anchorage, Alaska'],
     ['inUSLower48', -157.86, 21.31, false, 'Honolulu'],
@@ -55,6 +56,8 @@ describe('places', () => {
     ['inNewZealand', 172.64, -43.53, true, 'Christchurch'],
     ['inNewZealand', -176.5, -44, false, 'Chatham Islands'],
     ['inCanadaHRDEM', -75.7, 45.42, true, 'Ottawa'],
+    ['inCanadaHRDEM', -96, 54, true, 'inland Manitoba, where four grid pieces meet'],
+    ['inCanadaHRDEM', -97.5, 54, true, 'inland Manitoba, on a cut line'],
     ['inCanadaHRDEM', -80, 80, false, 'Ellesmere Island, north of the mosaic'],
     ['inCanadaLand', -80, 80, true, 'Ellesmere Island'],
     ['inCanadaLand', -85, 60, false, 'Hudson Bay'],

@@ -86,12 +86,22 @@ private:
         return simplify(geos_, b.get(), tolerance);
     }
 
-    void writeRingSet(const std::string& name, const RingSetScript& script, const Region& r, const GEOSGeometry* metres) {
+    void writeRingSet(const std::string& name, const RingSetScript& script, const Region& r, const GEOSGeometry* metres,
+                      double cellDegrees = 0) {
         GeomPtr degrees = r.projection.toDegrees(geos_, metres);
-        writeRingSet(name, script, degrees.get());
+        writeRingSet(name, script, degrees.get(), cellDegrees);
     }
 
-    void writeRingSet(const std::string& name, const RingSetScript& script, const GEOSGeometry* degrees) {
+    // Large outlines are cut into grid cells: the page's test then walks only the few short
+    // rings in the point's latitude band east of it, instead of a whole coastline.
+    void writeRingSet(const std::string& name, RingSetScript script, const GEOSGeometry* degrees, double cellDegrees = 0) {
+        GeomPtr cut;
+        if (cellDegrees > 0) {
+            cut = cutIntoCells(geos_, degrees, cellDegrees);
+            degrees = cut.get();
+            script.about.push_back("Cut along a " + formatCoordinate(cellDegrees, 2) +
+                                   "-degree grid so that each test walks only the short rings near the point.");
+        }
         RingSet set = ringSetOf(geos_, degrees, script.decimals);
         if (set.rings.empty()) throw std::runtime_error(name + " came out empty");
         progress_(name + ": " + std::to_string(set.rings.size()) + " rings, " + std::to_string(set.pointCount()) + " points");
@@ -130,7 +140,7 @@ private:
                        "Source: US Census Bureau cartographic boundaries (public domain), via npm us-atlas states-10m.json.",
                        "Built: the states other than Alaska, Hawaii and the territories merged, simplified to 600 m,",
                        "islands under 4 km2 dropped; longitude, latitude pairs with 4 decimals."}},
-                     degrees.get());
+                     degrees.get(), 2);
     }
 
     void netherlands(bool abroad) {
@@ -144,7 +154,7 @@ private:
                            "(not into Belgium or Germany), standing in for the coverage of the AHN elevation model.",
                            kNaturalEarth,
                            "Built: grown 3 km, simplified to 40 m; longitude, latitude pairs with 4 decimals."}},
-                         nl, kept.get());
+                         nl, kept.get(), 0.5);
         } else {
             GeomPtr b = borderBand(nl, 8000, 60);
             writeRingSet("nl-abroad",
@@ -168,7 +178,7 @@ private:
                            "(DHM/Terraen), approximated by Denmark's land grown 2 km over the sea (not into Germany).",
                            kNaturalEarth,
                            "Built: grown 2 km, simplified to 60 m, islets under 0.2 km2 dropped; 4 decimals."}},
-                         dk, kept.get());
+                         dk, kept.get(), 0.5);
         } else {
             GeomPtr b = borderBand(dk, 8000, 60);
             writeRingSet("dk-abroad",
@@ -194,7 +204,7 @@ private:
                        "which covers the country: no open copy of the model's own footprint is available here.",
                        kNaturalEarth,
                        "Built: the national outline simplified to 15 m; 4 decimals."}},
-                     at, s.get());
+                     at, s.get(), 0.5);
     }
 
     void austriaAbroad() {
@@ -237,7 +247,7 @@ private:
                        "so this claims coverage wherever there is land (the Chatham and subantarctic islands are left out).",
                        kNaturalEarth,
                        "Built: grown 1 km, simplified to 150 m, islands under 2 km2 dropped; 4 decimals."}},
-                     degrees.get());
+                     degrees.get(), 1);
     }
 
     GeomPtr canadaIn(const Box& box, double centre, double tolerance, double minArea, LocalProjection& projection) {
@@ -258,7 +268,7 @@ private:
                        "is land south of the mosaic's northern limit.",
                        kNaturalEarth,
                        "Built: clipped at 74.74 N, islands under 25 km2 dropped, simplified to 700 m; 4 decimals."}},
-                     degrees.get());
+                     degrees.get(), 3);
     }
 
     void canadaLand() {
@@ -269,7 +279,7 @@ private:
                       {"Canada's land (coarse: for telling Canada from its neighbours).",
                        kNaturalEarth,
                        "Built: islands under 1000 km2 dropped, simplified to 5 km; 3 decimals."}},
-                     degrees.get());
+                     degrees.get(), 4);
     }
 
     void franceCoverage() {

@@ -49,13 +49,18 @@ constexpr const char* kIndexedPredicate = R"JS(
 // outside); a point on or beyond the bounding box is outside.
 (function () {
   'use strict';
-  var set = window.@GLOBAL@, rings = set.rings, count = rings.length;
+  var set = window.@GLOBAL@, count = set.rings.length;
   var west = set.bbox[0], south = set.bbox[1], east = set.bbox[2], north = set.bbox[3];
-  // Each ring's box, once at load, so a test walks only the rings whose latitude band
-  // holds the point and that reach east of it.
-  var boxes = new Float64Array(count * 4);
-  for (var r = 0; r < count; r++) {
-    var ring = rings[r], minX = 180, minY = 90, maxX = -180, maxY = -90;
+  // Once at load: every ring's points in one typed array (rings whose corners are whole
+  // degrees would otherwise be integer arrays, and the mix slows every read), and each
+  // ring's box, so a test walks only the rings whose latitude band holds the point and
+  // that reach east of it.
+  var starts = new Uint32Array(count + 1), boxes = new Float64Array(count * 4);
+  for (var r = 0; r < count; r++) starts[r + 1] = starts[r] + set.rings[r].length;
+  var coords = new Float64Array(starts[count]);
+  for (r = 0; r < count; r++) {
+    var ring = set.rings[r], minX = 180, minY = 90, maxX = -180, maxY = -90;
+    coords.set(ring, starts[r]);
     for (var i = 0; i < ring.length; i += 2) {
       if (ring[i] < minX) minX = ring[i];
       if (ring[i] > maxX) maxX = ring[i];
@@ -70,10 +75,9 @@ constexpr const char* kIndexedPredicate = R"JS(
     for (var r = 0; r < count; r++) {
       var b = r * 4;
       if (lat < boxes[b + 1] || lat >= boxes[b + 3] || lng >= boxes[b + 2]) continue;
-      var ring = rings[r], n = ring.length;
-      for (var i = 0, j = n - 2; i < n; j = i, i += 2) {
-        var yi = ring[i + 1], yj = ring[j + 1];
-        if ((yi > lat) !== (yj > lat) && lng < (ring[j] - ring[i]) * (lat - yi) / (yj - yi) + ring[i]) inside = !inside;
+      for (var i = starts[r], end = starts[r + 1], j = end - 2; i < end; j = i, i += 2) {
+        var yi = coords[i + 1], yj = coords[j + 1];
+        if ((yi > lat) !== (yj > lat) && lng < (coords[j] - coords[i]) * (lat - yi) / (yj - yi) + coords[i]) inside = !inside;
       }
     }
     return inside;
@@ -86,16 +90,20 @@ constexpr const char* kPlainPredicate = R"JS(
 // outside); a point on or beyond the bounding box is outside. Few rings: no per-ring boxes.
 (function () {
   'use strict';
-  var set = window.@GLOBAL@, rings = set.rings, count = rings.length;
+  var set = window.@GLOBAL@, count = set.rings.length;
   var west = set.bbox[0], south = set.bbox[1], east = set.bbox[2], north = set.bbox[3];
+  // Once at load: every ring's points in one typed array, read the same way whatever the ring.
+  var starts = new Uint32Array(count + 1);
+  for (var r = 0; r < count; r++) starts[r + 1] = starts[r] + set.rings[r].length;
+  var coords = new Float64Array(starts[count]);
+  for (r = 0; r < count; r++) coords.set(set.rings[r], starts[r]);
   window.@PREDICATE@ = function @PREDICATE@(lng, lat) {
     if (!(lng > west && lng < east && lat > south && lat < north)) return false;
     var inside = false;
-    for (var r = 0; r < count; r++) {
-      var ring = rings[r], n = ring.length;
-      for (var i = 0, j = n - 2; i < n; j = i, i += 2) {
-        var yi = ring[i + 1], yj = ring[j + 1];
-        if ((yi > lat) !== (yj > lat) && lng < (ring[j] - ring[i]) * (lat - yi) / (yj - yi) + ring[i]) inside = !inside;
+    for (var i = 0, r = 0; r < count; r++) {
+      for (var end = starts[r + 1], j = end - 2; i < end; j = i, i += 2) {
+        var yi = coords[i + 1], yj = coords[j + 1];
+        if ((yi > lat) !== (yj > lat) && lng < (coords[j] - coords[i]) * (lat - yi) / (yj - yi) + coords[i]) inside = !inside;
       }
     }
     return inside;

@@ -222,6 +222,28 @@ GeomPtr dropSmallParts(const Geos& geos, const GEOSGeometry* g, double minArea) 
     return multiPolygonOf(geos, std::move(kept));
 }
 
+GeomPtr cutIntoCells(const Geos& geos, const GEOSGeometry* lonLat, double cellDegrees) {
+    GEOSContextHandle_t h = geos.handle();
+    std::vector<GEOSGeometry*> pieces;
+    double west, south, east, north;
+    if (GEOSisEmpty_r(h, lonLat) || !GEOSGeom_getXMin_r(h, lonLat, &west) || !GEOSGeom_getYMin_r(h, lonLat, &south) ||
+        !GEOSGeom_getXMax_r(h, lonLat, &east) || !GEOSGeom_getYMax_r(h, lonLat, &north))
+        return multiPolygonOf(geos, {});
+    const GEOSPreparedGeometry* prepared = GEOSPrepare_r(h, lonLat);
+    if (!prepared) geos.fail("preparing the outline");
+    for (double y = std::floor(south / cellDegrees) * cellDegrees; y < north; y += cellDegrees) {
+        for (double x = std::floor(west / cellDegrees) * cellDegrees; x < east; x += cellDegrees) {
+            GeomPtr cell = own(geos, GEOSGeom_createRectangle_r(h, x, y, x + cellDegrees, y + cellDegrees), "building a cell");
+            if (GEOSPreparedIntersects_r(h, prepared, cell.get()) != 1) continue;
+            GeomPtr piece = GEOSPreparedContains_r(h, prepared, cell.get()) == 1 ? clone(geos, cell.get())
+                                                                                 : intersection(geos, lonLat, cell.get());
+            collectPolygons(geos, piece.get(), pieces);
+        }
+    }
+    GEOSPreparedGeom_destroy_r(h, prepared);
+    return multiPolygonOf(geos, std::move(pieces));
+}
+
 size_t countPoints(const Geos& geos, const GEOSGeometry* g) {
     int n = GEOSGetNumCoordinates_r(geos.handle(), g);
     if (n < 0) geos.fail("counting points");

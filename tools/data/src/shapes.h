@@ -67,6 +67,11 @@ GeomPtr simplifyToPoints(const Geos& geos, const GEOSGeometry* g, size_t maxPoin
 // Drops polygons (islands) smaller than `minArea`, and holes smaller than it.
 GeomPtr dropSmallParts(const Geos& geos, const GEOSGeometry* g, double minArea);
 
+// Cuts the polygons along a grid of `cellDegrees` (aligned to multiples of it), so that no
+// ring is longer than the coastline inside one cell. The pieces share their cut edges
+// exactly, so the even-odd count over them still gives the same inside.
+GeomPtr cutIntoCells(const Geos& geos, const GEOSGeometry* lonLat, double cellDegrees);
+
 size_t countPoints(const Geos& geos, const GEOSGeometry* g);
 
 }  // namespace corvane::data
