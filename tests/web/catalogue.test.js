@@ -149,6 +149,29 @@ describe('enhanced-view areas and the area lookup', () => {
   });
 });
 
+test('area lookup over the real coverage outlines', () => {
+  const rings = ['us-lower48.js', 'nl-ahn.js', 'nz-linz.js', 'ca-hrdem.js', 'dk-dhm.js', 'at-als.js'];
+  const window = loadPage([...rings, 'api.js', 'catalogue-street.js', 'catalogue.js'], {
+    before(w) { w.CORVANE = Object.assign({ api: ORIGINS.api, origins: ORIGINS }, testConfig.page); },
+  });
+  const rows = [
+    ['the Northwest Angle: both outlines claim it', -95.15, 49.38, '-us'],
+    ['Niagara: both outlines claim it', -79.05, 43.08, '-us'],
+    ['Ottawa', -75.7, 45.42, '-ca'],
+    ['Utrecht', 5.12, 52.09, '-nl'],
+    ['Wellington', 174.78, -41.29, '-nz'],
+    ['Jutland', 9.5, 56.2, '-dk'],
+    ['Vienna', 16.37, 48.21, '-at'],
+    ['Kansas', -98, 38.5, '-us'],
+    ['Munich: inside the Austrian box, outside Austria', 11.58, 48.14, null],
+  ];
+  assert.ok(window.inCanadaHRDEM(-95.15, 49.38) && window.inUSLower48(-95.15, 49.38), 'the overlap exists in the data');
+  for (const [what, lng, lat, expected] of rows) {
+    const area = window.CVCatalogue.areaAt(lng, lat);
+    assert.equal(area ? area.sfx : null, expected, what);
+  }
+});
+
 describe('satellite source', () => {
   const cases = [
     ['token', { esriKey: TOKEN, production: true }, ORIGINS.satKeyed + '/arcgis/rest/services/World_Imagery/MapServer/tile/{z}/{y}/{x}?token=' + TOKEN],
