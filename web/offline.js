@@ -122,9 +122,13 @@
   let streetTemplate = null;
   let streetDiscovery = null;
 
+  // Only web addresses are taken as templates, whether from the document or from storage.
+  const isWebTemplate = (t) => typeof t === 'string' && /^https?:\/\//i.test(t);
+
   function storedStreetTemplate() {
     try {
-      return localStorage.getItem(STREET_TEMPLATE_KEY);
+      const stored = localStorage.getItem(STREET_TEMPLATE_KEY);
+      return isWebTemplate(stored) ? stored : null;
     } catch {
       return null;
     }
@@ -138,7 +142,7 @@
       if (!response.ok) throw new Error(`TileJSON ${response.status}`);
       const doc = await response.json();
       const template = doc && Array.isArray(doc.tiles) ? doc.tiles[0] : null;
-      if (typeof template !== 'string' || !/^https?:\/\//i.test(template)) throw new Error('TileJSON without tiles');
+      if (!isWebTemplate(template)) throw new Error('TileJSON without tiles');
       streetTemplate = template;
       try {
         localStorage.setItem(STREET_TEMPLATE_KEY, template);

@@ -175,3 +175,27 @@ test('the street template is discovered once, kept in storage, and read back whe
   serve = true;
   assert.equal(await third.internal.streetTemplateProvider(), 'https://s/{z}/{x}/{y}');
 });
+
+test('tile records are the same record by revision, else by their bytes', async (t) => {
+  const { window, internal } = page();
+  t.after(() => window.happyDOM.close());
+  const buf = (...b) => new Uint8Array(b).buffer;
+  const shared = buf(1, 2);
+  const cases = [
+    [null, null, true],
+    [null, { d: shared }, false],
+    [{ revision: '1-2-3-4', d: shared }, { revision: '1-2-3-4', d: buf(9) }, true],
+    [{ revision: '1-2-3-4', d: shared }, { revision: '1-2-3-5', d: shared }, false],
+    [{ revision: '1-2-3-4', d: shared }, { d: shared }, false],
+    [{ d: shared }, { d: shared }, true],
+    [{ d: buf(1, 2) }, { d: buf(1, 2) }, true],
+    [{ d: buf(1, 2) }, { d: buf(1, 3) }, false],
+    [{ d: buf(1, 2) }, { d: buf(1, 2, 3) }, false],
+    [{ d: null }, { d: null }, true],
+  ];
+  for (const [a, b, same] of cases) {
+    assert.equal(internal.sameRecord(a, b), same, `${JSON.stringify(a)} ~ ${JSON.stringify(b)}`);
+    assert.equal(internal.sameRecord(b, a), same);
+  }
+  assert.match(internal.newRevision(), /^\d{1,10}-\d{1,10}-\d{1,10}-\d{1,10}$/);
+});
