@@ -24,6 +24,7 @@
 //   layerGroups()              the same groups as id lists, with `street` = the base group's ids
 //   proLayerIds                the 35 ids "pro-" + view + sfx, view order then area order
 //   hasSatellite               whether a `sat` source exists
+//   streetTileJson             the street-map service's tile description (TileJSON) address
 //   glyphs                     the absolute glyph URL template
 //   wrap(id, template, raster, inside, options)
 //                              a source's tile URL through the tile scheme, or the template without it
