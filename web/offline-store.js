@@ -106,7 +106,7 @@
   }
 
   /**
-   * The saved copy of a tile, verified. A copy that fails verification is
+   * The saved copy of a tile (source: registered id or record), verified. A copy that fails verification is
    * cleared (kept with no data) unless someone stored a newer one meanwhile,
    * which is then verified in turn. Any storage failure reads as no record.
    */
@@ -117,7 +117,8 @@
     } catch {
       return null;
     }
-    const verify = source && typeof source.verifyTile === 'function' ? source.verifyTile : null;
+    const src = typeof source === 'string' ? (internal.sources && internal.sources.get(source)) || null : source;
+    const verify = src && typeof src.verifyTile === 'function' ? src.verifyTile : null;
     while (record && record.d) {
       if (!verify) return record;
       try {

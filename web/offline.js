@@ -2,6 +2,16 @@
 // asked for here. Per tile it decides whether the tile can hold data at all,
 // serves a saved offline copy, else fetches from the provider, tidies the
 // pixels, and falls back to a saved coarser tile when nothing else can be had.
+//
+// CVOffline: wrap(id, template, raster, inside, options), terrainAvailability().
+// CVOffline.internal, shared with the offline area download (loaded in order
+// offline-store, offline-fetch, offline-pixels, offline):
+//   sources (id → record), tileKey, tileBounds, tileCentre, resolveTileUrl(source, z, x, y),
+//   mayHoldData(record, z, x, y), loadTile(id, z, x, y, signal), recordAvailability(...),
+//   openTileDb, readSavedTile(key, source, z, x, y), saveTileForArea(key, bytes, areaId),
+//   repairSavedTile, deleteAreaTiles(areaId), changeTileRecord, sameRecord, newRevision,
+//   fetchWithIdleTimeout(attempt, signal), readBodyWithProgress(response, progress),
+//   detectIgnNoData(response, id, z, x, y), postProcess, cutFromAncestor, abortError, isAbort.
 (function () {
   'use strict';
   const CVOffline = (window.CVOffline = window.CVOffline || {});
