@@ -57,6 +57,9 @@ void activate(GtkApplication* app, gpointer data) {
 
   host->context = webkit_web_context_new();
   registerAssetScheme(host->context, *host->config);
+  // The page reads the user's languages in their order of preference (LANGUAGE,
+  // then LC_ALL, LC_MESSAGES, LANG); WebKit alone would offer only the locale's one.
+  webkit_web_context_set_preferred_languages(host->context, g_get_language_names());
   if (host->options.automation) {
     webkit_web_context_set_automation_allowed(host->context, TRUE);
     g_signal_connect(host->context, "automation-started", G_CALLBACK(automationStarted), host);
