@@ -87,6 +87,9 @@ WebKitSettings* makeSettings() {
   webkit_feature_list_unref(features);
   if (const char* devtools = g_getenv("CORVANE_DEVTOOLS"); devtools && !std::strcmp(devtools, "1"))
     webkit_settings_set_enable_developer_extras(settings, TRUE);
+  // Test-only: page errors and policy refusals on stdout, where tests look for them.
+  if (const char* console = g_getenv("CORVANE_TEST_CONSOLE"); console && !std::strcmp(console, "1"))
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   return settings;
 }
 
