@@ -192,7 +192,11 @@ test('IGN replies: the exact exception records no-data, anything else an error, 
   assert.deepEqual(noData.events, ['no-data', 'error', 'error', 'no-data']);
 
   const table = await page.evaluate(async () => {
-    await Promise.all(Array.from({ length: 513 }, (_, i) => T.load('fr-hd', 15, 100 + i, 7000)));
+    // In small batches: a queue of hundreds behind the browser's six connections
+    // would trip the 8-second idle timer on a busy machine.
+    for (let i = 0; i < 513; i += 8) {
+      await Promise.all(Array.from({ length: Math.min(8, 513 - i) }, (_, j) => T.load('fr-hd', 15, 100 + i + j, 7000)));
+    }
     return CVOffline.terrainAvailability().map((e) => `${e.z}/${e.x}`);
   });
   assert.equal(table.length, 512);
