@@ -3,3 +3,4 @@ export { openPage, freshProfile, CHROMIUM } from './browser.js';
 export { fakeServer } from './fake-server.js';
 export { servePage } from './serve.js';
 export { testOrigins, corvaneBin, repoRoot } from './test-config.js';
+export { runShell, shellHome, removeHome, hasDisplay } from './shell.js';
