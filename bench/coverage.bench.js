@@ -27,8 +27,8 @@ const predicate = window[predicateName];
 
 // The walk without ring boxes: every ring of the set is walked for every point in the bbox.
 function plainWalk(lng, lat) {
-  const [w, s, e, n] = set.bbox;
-  if (!(lng > w && lng < e && lat > s && lat < n)) return false;
+  const box = set.bbox;
+  if (!(lng > box[0] && lng < box[2] && lat > box[1] && lat < box[3])) return false;
   let inside = false;
   const rings = set.rings;
   for (let r = 0; r < rings.length; r++) {
@@ -64,8 +64,8 @@ const makeSweep = (fn) => { const loop = new Function('fn', 'bbox', 'side', swee
 
 async function measure(label, fn, side) {
   const sweep = makeSweep(fn);
-  sweep(Math.min(side, 300));  // warm up until the optimizing compiler has the loop
-  sweep(Math.min(side, 300));
+  sweep(Math.min(side, 300));  // warm up until the optimizing compiler has the loop,
+  sweep(side);                 // then once over the whole grid so nothing is left to compile
   globalThis.gc();
   await settle(50);
   gcEvents = 0;
