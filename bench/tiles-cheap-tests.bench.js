@@ -1,7 +1,7 @@
 // Share of tile requests that the tile scheme's cheap tests (coverage, index,
 // outline box, tile centre) answer without storage or network, on a scripted
 // pan along France's land border, with the real catalogue and coverage data.
-//   node bench/tiles-cheap-tests.mjs
+//   node bench/tiles-cheap-tests.bench.js
 import { readFileSync } from 'node:fs';
 import { loadPage } from '../tests/web/page-env.js';
 

@@ -1,7 +1,7 @@
 // Cost of tidying one 256-pixel relief tile in Chromium: knock-out, clip and
 // blank test, median over 500 tiles each, against passing the bytes through
 // and a bare decode of the same tiles (50 distinct tiles, each tidied 10 times).
-//   node bench/tiles-postprocess.mjs
+//   node bench/tiles-postprocess.bench.js
 import http from 'node:http';
 import { readFileSync } from 'node:fs';
 import { chromium } from 'playwright-core';
