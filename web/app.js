@@ -301,13 +301,10 @@
   function labelFold() {
     if (!foldButton || !sheet) return;
     var folded = sheet.classList.contains('fold');
-    var key = folded ? 'desktop.showPanel' : 'desktop.hidePanel';
-    // The marked keys follow too, so a later translation pass keeps the right label.
-    if (foldButton.hasAttribute('data-i18n-title')) foldButton.setAttribute('data-i18n-title', key);
-    if (foldButton.hasAttribute('data-i18n-aria-label')) foldButton.setAttribute('data-i18n-aria-label', key);
+    var text = t(folded ? 'desktop.showPanel' : 'desktop.hidePanel');
     foldButton.setAttribute('aria-expanded', folded ? 'false' : 'true');
-    foldButton.setAttribute('title', t(key));
-    foldButton.setAttribute('aria-label', t(key));
+    foldButton.setAttribute('title', text);
+    foldButton.setAttribute('aria-label', text);
   }
   function setFolded(folded) {
     if (!sheet) return;
