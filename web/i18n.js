@@ -22,7 +22,14 @@
   var has = Object.prototype.hasOwnProperty;
 
   // Companion tables: modules with their own small translation tables queue
-  // them here before the runtime starts; from then on a push applies at once.
+  // them before the runtime starts, and from then on a push applies at once:
+  //   (window.CV_I18N_TABLES = window.CV_I18N_TABLES || []).push({
+  //     prefix: 'layers.', keys: ['opacity', ...],          // suffixes, in order
+  //     texts: { 'en-GB': ['Opacity', ...], cy: [...], ... }, // one array per language
+  //     single: { 'en-GB': { 'history.imprint': '...' }, ... }, // optional whole keys
+  //     derive: function (strings, lang) { return { key: text } } // optional, from texts present
+  //   });
+  // Tables run in load order and never overwrite a text already there.
   function addTable(table) {
     if (!table) return;
     LANGUAGES.forEach(function (lang) {
