@@ -250,17 +250,17 @@ private:
                      degrees.get(), 1);
     }
 
-    GeomPtr canadaIn(const Box& box, double centre, double tolerance, double minArea, LocalProjection& projection) {
+    // Canada within `box`, small islands dropped, simplified; in degrees.
+    GeomPtr canadaIn(const Box& box, double tolerance, double minArea) {
         GeomPtr ca = clipToBox(geos_, country("124").shape.get(), box);
-        projection = LocalProjection(centre);
+        LocalProjection projection(55);
         GeomPtr metres = projection.toMetres(geos_, ca.get());
         GeomPtr kept = dropSmallParts(geos_, metres.get(), minArea);
         return projection.toDegrees(geos_, simplify(geos_, kept.get(), tolerance).get());
     }
 
     void canadaHrdem() {
-        LocalProjection projection(0);
-        GeomPtr degrees = canadaIn({-141.1, 41, -52, 74.74}, 55, 700, 2.5e7, projection);
+        GeomPtr degrees = canadaIn({-141.1, 41, -52, 74.74}, 700, 2.5e7);
         writeRingSet("ca-hrdem",
                      {"CA_HRDEM", "inCanadaHRDEM", true, 4,
                       {"Canada's land up to 74.74 N, standing in for the 1 m coverage of NRCan's HRDEM mosaic: no",
@@ -272,8 +272,7 @@ private:
     }
 
     void canadaLand() {
-        LocalProjection projection(0);
-        GeomPtr degrees = canadaIn({-141.1, 41, -52, 84}, 55, 5000, 1e9, projection);
+        GeomPtr degrees = canadaIn({-141.1, 41, -52, 84}, 5000, 1e9);
         writeRingSet("ca-land",
                      {"CA_LAND", "inCanadaLand", true, 3,
                       {"Canada's land (coarse: for telling Canada from its neighbours).",

@@ -1,6 +1,7 @@
 // corvane-data: builds the page's coverage outlines and France's tile rows from open datasets.
 #include "coverage_build.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -24,9 +25,13 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        usage(std::cout);
+        return 0;
+    }
     if (argc < 2 || std::strcmp(argv[1], "coverage") != 0) {
-        usage(argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) ? std::cout : std::cerr);
-        return argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) ? 0 : 2;
+        usage(std::cerr);
+        return 2;
     }
     corvane::data::CoverageSources sources;
     std::string outDir;
