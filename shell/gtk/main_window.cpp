@@ -40,6 +40,13 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   }
 }
 
+// window.open() asks for a new view directly, without a new-window decision.
+GtkWidget* createView(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* w = static_cast<WindowData*>(data);
+  w->setup.policy->refuseNewWindow(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  return nullptr;
+}
+
 // Grant what the page's own features use, for the page's own origin only.
 gboolean permissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   auto* w = static_cast<WindowData*>(data);
@@ -133,6 +140,7 @@ GtkWindow* createMainWindow(GtkApplication* app, const MainWindowSetup& setup, W
   applyGeometry(window, found != saved.end() ? found->second : WindowGeometry{});
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), w);
+  g_signal_connect(view, "create", G_CALLBACK(createView), w);
   g_signal_connect(view, "permission-request", G_CALLBACK(permissionRequest), w);
   g_signal_connect(view, "close", G_CALLBACK(webViewClose), w);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(webProcessTerminated), w);

@@ -41,7 +41,9 @@ TEST(UrlRules, InternalAndHandOffTable) {
   };
   for (const UrlCase& c : cases) {
     EXPECT_EQ(corvane::isInternalUrl(c.url, "corvane", "app.corvane"), c.internal) << c.url;
-    if (!c.internal) EXPECT_EQ(corvane::qualifiesForHandOff(c.url), c.handOff) << c.url;
+    if (!c.internal) {
+      EXPECT_EQ(corvane::qualifiesForHandOff(c.url), c.handOff) << c.url;
+    }
   }
 }
 
