@@ -38,7 +38,7 @@
     "foot.privacy": "Preifatrwydd",
     "foot.support": "Cymorth",
     "peek.label": "Cipolwg",
-    "peek.title": "Daliwch i weld y map heb gerfwedd",
+    "peek.title": "Pwyswch a daliwch i weld y map heb gerfwedd",
     "map.prototype": "Prototeip",
     "map.title": "Map",
     "map.zoomIn": "Chwyddo i mewn",
