@@ -301,10 +301,13 @@
   function labelFold() {
     if (!foldButton || !sheet) return;
     var folded = sheet.classList.contains('fold');
-    var text = t(folded ? 'desktop.showPanel' : 'desktop.hidePanel');
+    var key = folded ? 'desktop.showPanel' : 'desktop.hidePanel';
+    // The marked keys follow too, so a later translation pass keeps the right label.
+    if (foldButton.hasAttribute('data-i18n-title')) foldButton.setAttribute('data-i18n-title', key);
+    if (foldButton.hasAttribute('data-i18n-aria-label')) foldButton.setAttribute('data-i18n-aria-label', key);
     foldButton.setAttribute('aria-expanded', folded ? 'false' : 'true');
-    foldButton.setAttribute('title', text);
-    foldButton.setAttribute('aria-label', text);
+    foldButton.setAttribute('title', t(key));
+    foldButton.setAttribute('aria-label', t(key));
   }
   function setFolded(folded) {
     if (!sheet) return;

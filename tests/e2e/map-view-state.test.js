@@ -1,0 +1,130 @@
+// Where the map opens (stored view, address hash), the demonstration sites,
+// the panel's fold state across a restart and its two layouts.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { rmSync } from 'node:fs';
+import { openPage, freshProfile } from './harness/index.js';
+import { mapServers, settled, visibility } from './map-helpers.js';
+
+const camera = (page) => page.evaluate(() => {
+  const map = window.CV.map;
+  const c = map.getCenter();
+  return { lng: +c.lng.toFixed(4), lat: +c.lat.toFixed(4), zoom: +map.getZoom().toFixed(2), bearing: map.getBearing(), pitch: map.getPitch() };
+});
+const stored = (view) => ({ 'cv.view': JSON.stringify(view) });
+const DEFAULT = { lng: -1.6745, lat: 51.3925, zoom: 13.5, bearing: 0, pitch: 0 };
+
+test('a stored view is validated before use', async (t) => {
+  await mapServers(t);
+  const cases = [
+    ['latitude 86 falls back to the default', { c: [-1, 86], z: 12, b: 10, p: 10 }, DEFAULT],
+    ['a zoom out of range falls back to the default', { c: [-0.69, 54.07], z: 23, b: 0, p: 0 }, DEFAULT],
+    ['pitch 95 starts at 80, a bearing that is no number at 0', { c: [-0.69, 54.07], z: 12, b: 'east', p: 95 },
+      { lng: -0.69, lat: 54.07, zoom: 12, bearing: 0, pitch: 80 }],
+  ];
+  for (const [name, view, expected] of cases) {
+    const { page, close } = await openPage(t, { storage: stored(view) });
+    await page.waitForFunction(() => window.CV && window.CV.map);
+    assert.deepEqual(await camera(page), expected, name);
+    await close();
+  }
+});
+
+test('the view is stored after a move, and a hash wins over it at the next start', async (t) => {
+  await mapServers(t);
+  const profile = freshProfile();
+  t.after(() => rmSync(profile, { recursive: true, force: true }));
+
+  const first = await openPage(t, { profile });
+  await settled(first.page, { tiles: false });
+  await first.page.evaluate(() => new Promise((resolve) => {
+    window.CV.map.once('moveend', resolve);
+    window.CV.map.jumpTo({ center: [-0.690512345, 54.069712345], zoom: 15.256, bearing: 20.4, pitch: 30.6 });
+  }));
+  assert.deepEqual(JSON.parse(await first.page.evaluate(() => localStorage.getItem('cv.view'))),
+    { c: [-0.69051, 54.06971], z: 15.26, b: 20, p: 31 });
+  await first.close();
+
+  const second = await openPage(t, { profile });
+  assert.deepEqual(await camera(second.page), { lng: -0.6905, lat: 54.0697, zoom: 15.26, bearing: 20, pitch: 31 });
+  await second.close();
+
+  const third = await openPage(t, { profile, hash: '12/51.5/-0.12' });
+  await third.page.waitForFunction(() => window.CV && window.CV.map);
+  assert.deepEqual(await camera(third.page), { lng: -0.12, lat: 51.5, zoom: 12, bearing: 0, pitch: 0 });
+  assert.equal(await third.page.evaluate(() => window.CVPinHash), '#12/51.5/-0.12');
+});
+
+test('demonstration sites choose their view and fly there', async (t) => {
+  await mapServers(t);
+  const { page } = await openPage(t);
+  await settled(page, { tiles: false });
+  const fly = async (key) => {
+    await page.evaluate((key) => new Promise((resolve) => {
+      window.CV.map.once('moveend', resolve);
+      document.querySelector(`[data-go="${key}"]`).click();
+    }), key);
+    return {
+      view: await page.evaluate(() => window.view),
+      marked: await page.locator('#view button.on').getAttribute('data-v'),
+      camera: await camera(page),
+    };
+  };
+
+  const wharram = await fly('wharram');
+  assert.deepEqual(wharram, { view: 'detail', marked: 'detail', camera: { lng: -0.6905, lat: 54.0697, zoom: 16.3, bearing: 0, pitch: 0 } });
+  assert.deepEqual(await visibility(page, ['pro-detail', 'pro-combined', 'ea']), { 'pro-detail': true, 'pro-combined': false, ea: true });
+  assert.match(await page.locator('#sheet').getAttribute('class'), /\bmin\b/);
+
+  const mesa = await fly('mesa');
+  assert.equal(mesa.view, 'national');
+  assert.equal(mesa.marked, 'national');
+  assert.equal(mesa.camera.zoom, 14.2);
+  assert.deepEqual(await visibility(page, ['pro-detail', 'usgs']), { 'pro-detail': false, usgs: true });
+});
+
+test('the panel stays folded after a restart', async (t) => {
+  await mapServers(t);
+  const profile = freshProfile();
+  t.after(() => rmSync(profile, { recursive: true, force: true }));
+  const first = await openPage(t, { profile });
+  await first.page.locator('#fold').click();
+  assert.match(await first.page.locator('#sheet').getAttribute('class'), /\bfold\b/);
+  assert.equal(await first.page.locator('#fold').getAttribute('aria-expanded'), 'false');
+  assert.equal(await first.page.locator('#fold').getAttribute('title'), 'Show the panel');
+  assert.equal(await first.page.locator('#view').isVisible(), false, 'only the header row remains');
+  await first.close();
+
+  const second = await openPage(t, { profile });
+  await second.page.waitForFunction(() => window.CV && window.CV.map);
+  assert.match(await second.page.locator('#sheet').getAttribute('class'), /\bfold\b/);
+  assert.equal(await second.page.locator('#fold').getAttribute('title'), 'Show the panel');
+  await second.page.locator('#fold').click();
+  assert.equal(await second.page.locator('#view').isVisible(), true);
+  assert.equal(await second.page.evaluate(() => localStorage.getItem('cv.panelFolded')), '0');
+});
+
+test('the panel is a card from 900 px and a bottom sheet below', async (t) => {
+  await mapServers(t);
+  const box = (page) => page.evaluate(() => {
+    const r = document.getElementById('sheet').getBoundingClientRect();
+    const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
+    return { left: r.left, bottom: innerHeight - r.bottom, width: r.width, height: r.height, grab: shown('grab'), fold: shown('fold') };
+  });
+
+  const wide = await openPage(t, { viewport: { width: 1280, height: 860 } });
+  const card = await box(wide.page);
+  assert.deepEqual({ left: card.left, bottom: card.bottom, width: card.width, grab: card.grab, fold: card.fold },
+    { left: 12, bottom: 12, width: 340, grab: false, fold: true });
+  assert.ok(card.height <= 0.7 * 860 + 0.5);
+  await wide.close();
+
+  const narrow = await openPage(t, { viewport: { width: 600, height: 800 } });
+  const sheet = await box(narrow.page);
+  assert.deepEqual(sheet, { left: 0, bottom: 0, width: 600, height: 128, grab: true, fold: false });
+  await narrow.page.locator('#grab').click();
+  const open = await box(narrow.page);
+  assert.ok(open.height > 128 && open.height <= 0.7 * 800 + 0.5, JSON.stringify(open));
+  await narrow.page.evaluate(() => window.CV.minimiseSheet());
+  assert.equal((await box(narrow.page)).height, 128);
+});
