@@ -408,6 +408,11 @@
 
   // ---- map events -----------------------------------------------------------------------
 
+  // Start-up timing for the benchmark and for diagnosis.
+  map.once('idle', function () {
+    try { performance.mark('cv-map-idle'); } catch (e) { /* no user timing here */ }
+  });
+
   map.once('load', function () {
     styleReady = true;
     loadMonuments();
