@@ -54,7 +54,8 @@
     } catch (e) {
       return;
     }
-    if (url.origin === location.origin) return;
+    // Opaque origins (mailto:) print as "null" and never match the page's own.
+    if (url.origin !== 'null' && url.origin === location.origin) return;
     if (url.protocol !== 'https:' && url.protocol !== 'mailto:') return;
     event.preventDefault();
     location.href = url.href;
