@@ -399,12 +399,26 @@
       var box = [b.getWest(), b.getSouth(), b.getEast(), b.getNorth()];
       var key = box.map(function (n) { return n.toFixed(3); }).join(',');
       if (key === smKey) return;
-      Promise.resolve(query(box[0], box[1], box[2], box[3])).then(function (collection) {
+      Promise.resolve(query(box)).then(function (collection) {
         if (collection && map.getSource('sm')) { map.getSource('sm').setData(collection); smKey = key; }
       }, function (e) { console.warn('monuments:', e); });
     }, 250);
   }
-  CV.reloadMonuments = function () { smKey = ''; loadMonuments(); };
+
+  // The monument switch: remembered, and the three layers shown or hidden together.
+  var smOn = $('smOn');
+  function showSmNote(on) { var n = $('smNote'); if (n) n.hidden = on; }
+  if (smOn) {
+    smOn.checked = smOnAtStart;
+    showSmNote(smOnAtStart);
+    smOn.addEventListener('change', function () {
+      var on = smOn.checked;
+      storeSet('smOn', on ? '1' : '0');
+      showSmNote(on);
+      if (styleReady) MONUMENT_LAYERS.forEach(function (id) { setVisible(id, on); });
+      if (on) { smKey = ''; loadMonuments(); }
+    });
+  }
 
   // ---- map events -----------------------------------------------------------------------
 
@@ -429,6 +443,14 @@
     var engagement = later('CVEngagement');
     if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
   });
+
+  function reportCentre() {
+    var engagement = later('CVEngagement');
+    var c = map.getCenter();
+    if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', reportCentre);
+  else reportCentre();
 
   window.addEventListener('online', apply);
   window.addEventListener('offline', apply);
