@@ -1,0 +1,73 @@
+// The baseline for the start-up benchmark: the least a WebKitGTK program does
+// to show the same page from memory. One window, one web view, a custom scheme
+// answering from the embedded table; no policy, profile, window state or
+// start-up thread. Prints the page's load time (epoch ms) and exits.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/asset_table.h"
+
+namespace {
+
+corvane::AssetTable gTable = corvane::embeddedAssets();
+
+void answer(WebKitURISchemeRequest* request, gpointer) {
+  std::string key = webkit_uri_scheme_request_get_path(request);
+  const corvane::AssetEntry* entry = gTable.find(key);
+  if (!entry) entry = gTable.find("/index.html");
+  auto* body = new std::string(corvane::decompress(*entry).value_or(""));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  const bool html = key.size() >= 5 && key.compare(key.size() - 5, 5, ".html") == 0;
+  const bool js = key.size() >= 3 && key.compare(key.size() - 3, 3, ".js") == 0;
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
+                                   html ? "text/html" : js ? "text/javascript" : "application/octet-stream");
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void reported(GObject* view, GAsyncResult* result, gpointer window) {
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (value) {
+    char* json = jsc_value_to_json(value, 0);
+    std::printf("%s\n", json);
+    std::fflush(stdout);
+    g_free(json);
+    g_object_unref(value);
+  }
+  gtk_window_destroy(GTK_WINDOW(window));
+}
+
+void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer window) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const char* script = "performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventStart";
+  webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, reported, window);
+}
+
+void activate(GtkApplication* app, gpointer) {
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "corvane", answer, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "corvane");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "corvane");
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  GtkWidget* window = gtk_application_window_new(app);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 860);
+  gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+  g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), window);
+  gtk_window_present(GTK_WINDOW(window));
+  webkit_web_view_load_uri(view, "corvane://app.corvane/index.html");
+}
+
+}  // namespace
+
+int main() {
+  GtkApplication* app = gtk_application_new("app.corvane.BareBench", G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app, "activate", G_CALLBACK(activate), nullptr);
+  int status = g_application_run(G_APPLICATION(app), 0, nullptr);
+  g_object_unref(app);
+  return status;
+}

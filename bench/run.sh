@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs the benchmarks against a build: bench/run.sh BUILD_DIR [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-test}"
+runs="${2:-10}"
+
+echo "== Lookup + Brotli decode of the largest embedded file"
+"$build/bench/corvane-bench-decode" --benchmark_min_time=1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+read -r key stored raw < <("$build/bench/corvane-bench-decode" --write-largest "$tmp/largest.br")
+n=50
+start=$(date +%s%N)
+for _ in $(seq $n); do brotli -d -c "$tmp/largest.br" > /dev/null; done
+end=$(date +%s%N)
+# The same command on an empty stream: what process start-up alone costs.
+printf '' | brotli -c > "$tmp/empty.br"
+start0=$(date +%s%N)
+for _ in $(seq $n); do brotli -d -c "$tmp/empty.br" > /dev/null; done
+end0=$(date +%s%N)
+awk -v ns=$((end - start)) -v ns0=$((end0 - start0)) -v n=$n -v raw="$raw" -v key="$key" \
+  'BEGIN { ms = ns / n / 1e6; ms0 = ns0 / n / 1e6;
+    printf "brotli -d on %s: %.2f ms per run, %.1f MB/s; less %.2f ms process start: %.2f ms, %.1f MB/s\n",
+      key, ms, raw / (ms / 1000) / 1e6, ms0, ms - ms0, raw / ((ms - ms0) / 1000) / 1e6 }'
+
+echo
+echo "== Start-up to the page's load event (under Xvfb)"
+if [ -n "${DISPLAY:-}" ]; then
+  node bench/startup.mjs "$build" "$runs"
+else
+  GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/startup.mjs "$build" "$runs"
+fi
