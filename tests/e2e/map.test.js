@@ -89,6 +89,10 @@ test('without imagery the map row is hidden and the base stays on streets, whate
   const { page } = await open(t, { storage: { 'cv.base': 'sat' } });
   assert.equal(await page.locator('#mapRow').isVisible(), false);
   assert.deepEqual(await visibility(page, ['sat', 'osm-bg', 'osm-place-town']), { sat: null, 'osm-bg': true, 'osm-place-town': true });
+  // A production build drops the prototype badge; the footer names every enhanced-view area.
+  assert.equal(await page.locator('#badge').count(), 0);
+  assert.equal(await page.locator('#footSources').getAttribute('data-i18n'), 'foot.sources.at');
+  assert.equal(await page.locator('#footSources').textContent(), (await texts(page, ['foot.sources.at']))[0]);
 });
 
 test('satellite, then offline shows the streets; back online the imagery returns unasked', async (t) => {
@@ -101,6 +105,7 @@ test('satellite, then offline shows the streets; back online the imagery returns
   await page.reload();
   await settled(page);
   assert.equal(await page.locator('#mapRow').isVisible(), true);
+  assert.equal(await page.locator('#badge').count(), 1, 'the badge stays outside production');
   const layers = ['sat', 'osm-bg', 'osm-road', 'hy-road', 'osm-place-town'];
 
   await click(page, '#base [data-b="sat"]');
