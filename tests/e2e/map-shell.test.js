@@ -1,0 +1,66 @@
+// The map in the real window (WebKitGTK under Xvfb): it starts, draws the street
+// style with relief over it from the embedded page, and remembers the view.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { corvaneBin } from './harness/index.js';
+import { mapServers, near, RELIEF_GREY } from './map-helpers.js';
+
+const WOOD = [200, 215, 187];
+
+// Runs one script in a real window with its own profile; resolves with its result.
+async function inWindow(home, script) {
+  const report = join(home, `report-${Date.now()}.json`);
+  const env = {
+    ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'), GTK_A11Y: 'none',
+    CORVANE_TEST_SCRIPT: script, CORVANE_TEST_REPORT: report, CORVANE_TEST_QUIT: '1',
+  };
+  const child = spawn(corvaneBin(), [], { env, stdio: 'ignore' });
+  const timer = setTimeout(() => child.kill('SIGKILL'), 90000);
+  await new Promise((resolve) => child.on('exit', resolve));
+  clearTimeout(timer);
+  assert.ok(existsSync(report), 'the window reported back');
+  const line = JSON.parse(readFileSync(report, 'utf8').trim().split('\n')[0]);
+  if (line.error) throw new Error(line.error);
+  return line.result;
+}
+
+const UNTIL_IDLE = `
+  for (let i = 0; i < 1200 && !performance.getEntriesByName('cv-map-idle').length; i++) await new Promise((r) => setTimeout(r, 50));
+  const map = CV.map;
+  for (let i = 0; i < 600 && !(map.loaded() && map.areTilesLoaded()); i++) await new Promise((r) => setTimeout(r, 50));`;
+
+test('the real window draws the street style under relief and reopens where it was left', { skip: !existsSync(corvaneBin()) && 'no test build' }, async (t) => {
+  const servers = await mapServers(t);
+  const home = mkdtempSync(join(tmpdir(), 'cv-map-shell-'));
+  t.after(() => rmSync(home, { recursive: true, force: true }));
+
+  const first = await inWindow(home, UNTIL_IDLE + `
+    const pixel = () => {
+      const canvas = map.getCanvas(), copy = document.createElement('canvas');
+      copy.width = copy.height = 1;
+      const r = canvas.width / canvas.clientWidth;
+      copy.getContext('2d').drawImage(canvas, Math.round(canvas.clientWidth / 2 * r), Math.round(canvas.clientHeight / 2 * r), 1, 1, 0, 0, 1, 1);
+      return Array.from(copy.getContext('2d').getImageData(0, 0, 1, 1).data.slice(0, 3));
+    };
+    const withRelief = pixel();
+    document.getElementById('lidarOn').click();
+    await new Promise((r) => map.once('idle', r));
+    const withoutRelief = pixel();
+    await new Promise((r) => { map.once('moveend', r); map.jumpTo({ center: [-1.67, 51.39], zoom: 14.25 }); });
+    return { withRelief, withoutRelief, stored: localStorage.getItem('cv.view'), platform: document.documentElement.dataset.platform };`);
+
+  assert.ok(servers.street.requests.some((r) => r.path.startsWith('/planet/')), 'street tiles fetched');
+  assert.ok(servers.ea.requests.length > 0, 'England relief fetched');
+  assert.ok(near(first.withRelief, RELIEF_GREY.map((v, i) => 0.85 * v + 0.15 * WOOD[i]), 16), `relief over woodland: ${first.withRelief}`);
+  assert.ok(near(first.withoutRelief, WOOD, 10), `woodland alone: ${first.withoutRelief}`);
+  assert.deepEqual(JSON.parse(first.stored), { c: [-1.67, 51.39], z: 14.25, b: 0, p: 0 });
+  assert.equal(first.platform, 'desktop');
+
+  const second = await inWindow(home, UNTIL_IDLE + 'const c = map.getCenter(); return [c.lng, c.lat, map.getZoom()];');
+  assert.deepEqual(second, [-1.67, 51.39, 14.25]);
+});
