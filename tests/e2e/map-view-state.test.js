@@ -128,3 +128,24 @@ test('the panel is a card from 900 px and a bottom sheet below', async (t) => {
   await narrow.page.evaluate(() => window.CV.minimiseSheet());
   assert.equal((await box(narrow.page)).height, 128);
 });
+
+test('the protected-site alert demonstration flies there, drops a dot, then runs the check and the demo', async (t) => {
+  await mapServers(t);
+  const { page } = await openPage(t);
+  await settled(page, { tiles: false });
+  const calls = await page.evaluate(() => new Promise((resolve) => {
+    const calls = [];
+    // Stand-ins for the scheduled-monuments module, which loads after the map core.
+    window.checkProtected = (lng, lat, accuracy) => new Promise((done) => {
+      calls.push(['check', lng, lat, accuracy]);
+      setTimeout(() => { calls.push(['checked']); done(); }, 200);
+    });
+    window.CVSafety = { demo: () => { calls.push(['demo']); resolve(calls); } };
+    document.getElementById('demoAlert').click();
+    const dot = document.querySelector('.me-dot.demo');
+    calls.push(['dot', dot && dot.getAttribute('title')]);
+  }));
+  assert.deepEqual(calls, [['dot', 'Demo position'], ['check', -2.4675, 50.6942, 0], ['checked'], ['demo']]);
+  assert.deepEqual(await camera(page), { lng: -2.4675, lat: 50.6942, zoom: 15.8, bearing: 0, pitch: 0 });
+  assert.match(await page.locator('#sheet').getAttribute('class'), /\bmin\b/);
+});
