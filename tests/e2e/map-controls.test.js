@@ -85,3 +85,29 @@ test('a popup near the bottom opens above the point and stays clear of the panel
   assert.equal(await page.locator('#toast').textContent(), 'Votre position ne peut être affichée que via une connexion sécurisée.');
   await page.waitForFunction(() => !document.getElementById('toast').classList.contains('show'), null, { timeout: 7000 });
 });
+
+test('a click on a monument opens its popup; only a secure Historic England address becomes a link', async (t) => {
+  await mapServers(t);
+  const { page } = await openPage(t);
+  await settled(page, { tiles: false });
+  const clickMonument = (hyperlink) => page.evaluate(async (hyperlink) => {
+    const map = window.CV.map;
+    const c = map.getCenter();
+    const d = 0.002;
+    map.getSource('sm').setData({ type: 'FeatureCollection', features: [{
+      type: 'Feature', properties: { Name: 'Barrow cemetery', ListEntry: 1012345, hyperlink },
+      geometry: { type: 'MultiPolygon', coordinates: [[[[c.lng - d, c.lat - d], [c.lng + d, c.lat - d], [c.lng + d, c.lat + d], [c.lng - d, c.lat + d], [c.lng - d, c.lat - d]]]] },
+    }] });
+    await new Promise((r) => map.once('idle', r));
+    const p = map.project(c);
+    map.fire('click', { point: p, lngLat: c, originalEvent: new MouseEvent('click') });
+    const popup = document.querySelector('.maplibregl-popup .sm-popup');
+    return popup && { name: popup.querySelector('p').textContent, link: popup.querySelector('a') && popup.querySelector('a').getAttribute('href') };
+  }, hyperlink);
+
+  const trusted = 'https://historicengland.org.uk/listing/the-list/list-entry/1012345';
+  assert.deepEqual(await clickMonument(trusted), { name: 'Barrow cemetery', link: trusted });
+  assert.deepEqual(await clickMonument('javascript:alert(1)'), { name: 'Barrow cemetery', link: null });
+  assert.deepEqual(await clickMonument('http://historicengland.org.uk/listing/x'), { name: 'Barrow cemetery', link: null });
+  assert.equal(await page.locator('.maplibregl-popup').count(), 1, 'the previous monument popup closes');
+});
