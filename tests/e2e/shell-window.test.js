@@ -18,7 +18,12 @@ test('loads the page from the embedded table under the policy', async (t) => {
     document.head.append(inline);
     await new Promise((r) => setTimeout(r, 200));
     const missing = await fetch('places/n/no-such-place.json');
+    // Granted: the position is then merely unavailable here (code 2), not denied (code 1).
+    const geolocation = await new Promise((r) => navigator.geolocation.getCurrentPosition(
+      () => r('position'), (e) => r(e.code), { timeout: 3000 }));
+    const notifications = await Notification.requestPermission();
     return {
+      geolocation, notifications,
       href: location.href, origin: location.origin, secure: isSecureContext, title: document.title,
       platform: window.CVPlatform && CVPlatform.name, rootPlatform: document.documentElement.dataset.platform,
       config: typeof CORVANE === 'object' && CORVANE.platform,
@@ -40,6 +45,8 @@ test('loads the page from the embedded table under the policy', async (t) => {
   assert.equal(seen.missingBody, '<!DOCTYPE html>');
   assert.equal(seen.estimate, true, 'navigator.storage is on');
   assert.deepEqual(seen.size, [1280, 860]);
+  assert.notEqual(seen.geolocation, 1, 'the locate control may ask for the position');
+  assert.equal(seen.notifications, 'denied', 'permissions the page does not use are refused');
 });
 
 test('outside https and mail links go to the system; the page stays', async (t) => {
