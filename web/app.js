@@ -427,7 +427,9 @@
     try { performance.mark('cv-map-idle'); } catch (e) { /* no user timing here */ }
   });
 
-  map.once('load', function () {
+  // The style's own load, not the renderer's first full frame: failing tiles need not
+  // bring another frame, and the panel must take hold regardless.
+  map.once('style.load', function () {
     styleReady = true;
     loadMonuments();
     apply();

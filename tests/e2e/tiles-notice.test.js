@@ -18,9 +18,6 @@ test('IGN LiDAR HD tiles reported as "no data" show the notice; other IGN failur
   const { page } = await openPage(t, { hash: '13.4/45.71/3.12' });
   const notice = page.locator('#terrainStatus');
   await settled(page);
-  // Tiles that fail do not make the renderer draw again, so its "load" (on which the
-  // map core starts applying the panel) can wait for the next frame: ask for one.
-  await page.evaluate(() => CV.map.triggerRepaint());
   await page.waitForFunction(() => CV.map.getLayoutProperty('fr-hd', 'visibility') === 'visible');
   await notice.waitFor({ state: 'visible' });
   assert.equal(await notice.textContent(),
