@@ -3,12 +3,11 @@
 // Tile providers are the local fakes of the map tests, so no network is involved.
 //
 //   CORVANE_BIN=build-test/corvane-maps xvfb-run -a node bench/map-start.bench.js [runs]
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { fakeServer, servePage, corvaneBin, CHROMIUM } from '../tests/e2e/harness/index.js';
+import { fakeServer, servePage, freshUser, removeUser, runInShell, CHROMIUM } from '../tests/e2e/harness/index.js';
 import { streetTile, streetTileJson, reliefTile, terrainTile, tileOf } from '../tests/e2e/map-fixtures.js';
 
 const RUNS = Number(process.argv[2]) || 10;
@@ -38,27 +37,13 @@ async function startProviders() {
   ]);
 }
 
-async function shellRun(bin) {
-  const home = mkdtempSync(join(tmpdir(), 'cv-bench-'));
-  const report = join(home, 'report.json');
-  const env = {
-    ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_CACHE_HOME: join(home, 'cache'), GTK_A11Y: 'none',
-    CORVANE_TEST_SCRIPT: WAIT_FOR_IDLE, CORVANE_TEST_REPORT: report, CORVANE_TEST_QUIT: '1',
-  };
-  const started = Date.now();
-  const child = spawn(bin, [], { env, stdio: 'ignore' });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  const timer = setTimeout(() => child.kill('SIGKILL'), TIMEOUT_MS);
-  await exited;
-  clearTimeout(timer);
+async function shellRun() {
+  const user = freshUser();
   try {
-    if (!existsSync(report)) throw new Error('no report (timed out or crashed)');
-    const line = JSON.parse(readFileSync(report, 'utf8').trim().split('\n')[0]);
-    if (line.error) throw new Error(line.error);
-    return line.result - started;
+    const started = Date.now();  // the window is spawned synchronously inside runInShell
+    return (await runInShell(user, WAIT_FOR_IDLE, { timeoutMs: TIMEOUT_MS })) - started;
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    removeUser(user);
   }
 }
 
@@ -84,12 +69,11 @@ async function chromiumRun(url) {
 const median = (list) => { const s = [...list].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
 
 const providers = await startProviders();
-const bin = corvaneBin();
 const url = await servePage();
 const shell = [];
 const browser = [];
 for (let i = 0; i < RUNS; i++) {
-  shell.push(await shellRun(bin));
+  shell.push(await shellRun());
   browser.push(await chromiumRun(url));
 }
 await Promise.all(providers.map((p) => p.close()));

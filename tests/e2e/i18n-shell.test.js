@@ -3,7 +3,7 @@
 // choice kept across restarts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { runShell, shellHome, removeHome, hasDisplay, repoRoot } from './harness/index.js';
+import { freshUser, startShell, hasDisplay, repoRoot } from './harness/index.js';
 
 const skip = hasDisplay ? false : 'needs a display (run under xvfb-run)';
 const SHOTS = `${repoRoot}test-results/i18n-shell/`;
@@ -35,38 +35,39 @@ for (const [languages, expected, label, auto] of [
   [['de-DE', 'de', 'en-US'], 'de', 'Sprache', 'Gerätesprache (Deutsch)']
 ]) {
   test(`first start in the window on a device preferring ${languages.join(', ')} shows ${expected}`, { skip }, async (t) => {
-    const home = shellHome();
-    t.after(() => removeHome(home));
-    const run = await runShell({ home, languages, script: describe(null) });
-    assert.deepEqual(run.problems, []);
-    assert.equal(run.result.lang, expected);
-    assert.equal(run.result.selected, 'auto');
-    assert.equal(run.result.stored, null);
-    assert.equal(run.result.texts[0], label);
-    assert.equal(run.result.auto, auto);
+    const user = freshUser(t, { languages });
+    const shell = startShell(user, { script: describe(null) });
+    const result = await shell.result;
+    await shell.exited;
+    assert.deepEqual(shell.problems, []);
+    assert.equal(result.lang, expected);
+    assert.equal(result.selected, 'auto');
+    assert.equal(result.stored, null);
+    assert.equal(result.texts[0], label);
+    assert.equal(result.auto, auto);
   });
 }
 
 test('each language in the window, with a screenshot, and the choice kept across restarts', { skip }, async (t) => {
-  const home = shellHome();
-  t.after(() => removeHome(home));
+  const user = freshUser(t, { languages: ['de-DE'] });
   const seen = new Map();
   let previous = null;
   for (const tag of ['cy', 'fr', 'de', 'nl', 'es', 'en-GB']) {
-    const run = await runShell({ home, languages: ['de-DE'], script: describe(tag), keepOpen: true });
+    const shell = startShell(user, { script: describe(tag), quit: false });
     try {
+      const result = await shell.result;
       if (previous) {
-        assert.deepEqual(run.result.before, { lang: previous, selected: previous, stored: previous }, `restart after ${previous}`);
+        assert.deepEqual(result.before, { lang: previous, selected: previous, stored: previous }, `restart after ${previous}`);
       } else {
-        assert.deepEqual(run.result.before, { lang: 'de', selected: 'auto', stored: null }, 'first start');
+        assert.deepEqual(result.before, { lang: 'de', selected: 'auto', stored: null }, 'first start');
       }
-      assert.equal(run.result.lang, tag);
-      assert.equal(run.result.stored, tag);
-      seen.set(tag, run.result.texts);
-      run.screenshot(`${SHOTS}${tag}.png`);
-      assert.deepEqual(run.problems, []);
+      assert.equal(result.lang, tag);
+      assert.equal(result.stored, tag);
+      seen.set(tag, result.texts);
+      shell.screenshot(`${SHOTS}${tag}.png`);
+      assert.deepEqual(shell.problems, []);
     } finally {
-      await run.stop();
+      await shell.stop();
     }
     previous = tag;
   }

@@ -2,32 +2,11 @@
 // style with relief over it from the embedded page, and remembers the view.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { corvaneBin } from './harness/index.js';
+import { existsSync } from 'node:fs';
+import { corvaneBin, freshUser, runInShell } from './harness/index.js';
 import { mapServers, near, RELIEF_GREY } from './map-helpers.js';
 
 const WOOD = [200, 215, 187];
-
-// Runs one script in a real window with its own profile; resolves with its result.
-async function inWindow(home, script) {
-  const report = join(home, `report-${Date.now()}.json`);
-  const env = {
-    ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_CACHE_HOME: join(home, 'cache'), GTK_A11Y: 'none',
-    CORVANE_TEST_SCRIPT: script, CORVANE_TEST_REPORT: report, CORVANE_TEST_QUIT: '1',
-  };
-  const child = spawn(corvaneBin(), [], { env, stdio: 'ignore' });
-  const timer = setTimeout(() => child.kill('SIGKILL'), 90000);
-  await new Promise((resolve) => child.on('exit', resolve));
-  clearTimeout(timer);
-  assert.ok(existsSync(report), 'the window reported back');
-  const line = JSON.parse(readFileSync(report, 'utf8').trim().split('\n')[0]);
-  if (line.error) throw new Error(line.error);
-  return line.result;
-}
 
 const UNTIL_IDLE = `
   for (let i = 0; i < 1200 && !performance.getEntriesByName('cv-map-idle').length; i++) await new Promise((r) => setTimeout(r, 50));
@@ -36,10 +15,9 @@ const UNTIL_IDLE = `
 
 test('the real window draws the street style under relief and reopens where it was left', { skip: !existsSync(corvaneBin()) && 'no test build' }, async (t) => {
   const servers = await mapServers(t);
-  const home = mkdtempSync(join(tmpdir(), 'cv-map-shell-'));
-  t.after(() => rmSync(home, { recursive: true, force: true }));
+  const user = freshUser(t);
 
-  const first = await inWindow(home, UNTIL_IDLE + `
+  const first = await runInShell(user, UNTIL_IDLE + `
     const pixel = () => {
       const canvas = map.getCanvas(), copy = document.createElement('canvas');
       copy.width = copy.height = 1;
@@ -61,6 +39,6 @@ test('the real window draws the street style under relief and reopens where it w
   assert.deepEqual(JSON.parse(first.stored), { c: [-1.67, 51.39], z: 14.25, b: 0, p: 0 });
   assert.equal(first.platform, 'desktop');
 
-  const second = await inWindow(home, UNTIL_IDLE + 'const c = map.getCenter(); return [c.lng, c.lat, map.getZoom()];');
+  const second = await runInShell(user, UNTIL_IDLE + 'const c = map.getCenter(); return [c.lng, c.lat, map.getZoom()];');
   assert.deepEqual(second, [-1.67, 51.39, 14.25]);
 });

@@ -4,8 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { corvaneBin } from './harness/index.js';
-import { freshUser } from './shell/run-shell.js';
+import { corvaneBin, freshUser } from './harness/index.js';
 
 function freePort() {
   return new Promise((resolve, reject) => {

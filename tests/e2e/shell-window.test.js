@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, writeFileSync, mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { freshUser, runInShell, startShell, run } from './shell/run-shell.js';
+import { freshUser, runInShell, startShell, run } from './harness/index.js';
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -1,7 +1,7 @@
 // Local stand-ins for outside services (tile providers, the service API) on the
 // fixed test ports. Every request is recorded; the handler answers.
 import http from 'node:http';
-import { testOrigins } from './test-config.js';
+import { testOrigins } from './config.js';
 
 /**
  * Listens on the test port of a named origin ("api", "tiles", "ea", ...).

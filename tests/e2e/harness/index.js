@@ -2,5 +2,5 @@
 export { openPage, freshProfile, CHROMIUM } from './browser.js';
 export { fakeServer } from './fake-server.js';
 export { servePage } from './serve.js';
-export { testOrigins, corvaneBin, repoRoot } from './test-config.js';
-export { runShell, shellHome, removeHome, hasDisplay } from './shell.js';
+export { testOrigins, corvaneBin, repoRoot } from './config.js';
+export { freshUser, removeUser, startShell, runInShell, run, hasDisplay } from './shell.js';

@@ -1,7 +1,7 @@
 // One `corvane-maps --serve` per test file: the packed page over HTTP on loopback.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { corvaneBin } from './test-config.js';
+import { corvaneBin } from './config.js';
 
 let serving = null;
 

@@ -1,102 +1,134 @@
-// The real window: corvane-maps under the test display (xvfb-run), with its own
-// home folder, the device languages a test asks for, and a script run in the
-// page once it has loaded (the shell's test-only CORVANE_TEST_SCRIPT).
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, existsSync, mkdirSync, rmSync } from 'node:fs';
+// The real window: corvane-maps under the test display (xvfb-run), for a
+// temporary user with its own HOME, XDG folders and device languages, with a
+// script run in the page once it has loaded (the shell's test-only CORVANE_TEST_SCRIPT).
+import { spawn, execFile, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
-import { corvaneBin } from './test-config.js';
+import { promisify } from 'node:util';
+import { corvaneBin } from './config.js';
+
+export const run = promisify(execFile);
 
 /** Whether a display is there for the real window (make test-e2e runs under xvfb-run). */
 export const hasDisplay = Boolean(process.env.DISPLAY);
 
-/** A fresh home folder for the program: profile, settings and downloads live below it. */
-export function shellHome() {
-  return mkdtempSync(join(tmpdir(), 'cv-shell-'));
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 /**
- * Starts the program and runs `script` (the body of an async function, in the page's
- * document) after the page has loaded. With `keepOpen` it resolves once the script has
- * reported, with the window still open (take a screenshot, then stop()); otherwise
- * the window closes after the script and it resolves when the program has ended.
- * Resolves to { result, problems, screenshot(path), stop() }. `problems` lists page
- * errors and policy refusals the program wrote out.
+ * A temporary user: HOME, XDG folders, a Downloads folder (named in user-dirs.dirs),
+ * the opener log and the device languages. Removed after the test `t`, if given.
  */
-export async function runShell({ home, languages = ['en-GB'], script = 'return null', keepOpen = false, timeoutMs = 120000 }) {
-  const report = join(home, `report-${Date.now()}.jsonl`);
-  const env = {
+export function freshUser(t, { languages = ['en-GB'] } = {}) {
+  const root = mkdtempSync(join(tmpdir(), 'corvane-user-'));
+  const home = join(root, 'home');
+  const user = {
+    root,
+    home,
+    config: join(root, 'config'),
+    data: join(root, 'data'),
+    cache: join(root, 'cache'),
+    state: join(root, 'state'),
+    downloads: join(home, 'Downloads'),
+    openerLog: join(root, 'opened.txt'),
+  };
+  for (const d of [home, user.config, user.data, user.cache, user.state, user.downloads]) mkdirSync(d, { recursive: true });
+  writeFileSync(join(user.config, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+  user.stateFile = join(user.config, 'app.corvane.Maps', '.window-state.json');
+  user.opened = () => (existsSync(user.openerLog) ? readFileSync(user.openerLog, 'utf8').split('\n').filter(Boolean) : []);
+  user.env = {
     ...process.env,
     HOME: home,
-    XDG_DATA_HOME: join(home, '.local/share'),
-    XDG_CONFIG_HOME: join(home, '.config'),
-    XDG_CACHE_HOME: join(home, '.cache'),
-    XDG_STATE_HOME: join(home, '.local/state'),
+    XDG_CONFIG_HOME: user.config,
+    XDG_DATA_HOME: user.data,
+    XDG_CACHE_HOME: user.cache,
+    XDG_STATE_HOME: user.state,
     LANGUAGE: languages.map((tag) => tag.replace('-', '_')).join(':'),
     LANG: 'C.UTF-8',
     GTK_A11Y: 'none',
-    CORVANE_TEST_SCRIPT: script,
-    CORVANE_TEST_REPORT: report,
-    CORVANE_TEST_CONSOLE: '1',
-    CORVANE_TEST_QUIT: keepOpen ? '0' : '1'
+    MESA_SHADER_CACHE_DISABLE: 'true',
+    CORVANE_TEST_OPENER_LOG: user.openerLog,
   };
-  delete env.LC_ALL;
-  delete env.LC_MESSAGES;
-  const child = spawn(corvaneBin(), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  delete user.env.LC_ALL;
+  delete user.env.LC_MESSAGES;
+  t?.after(() => removeUser(user));
+  return user;
+}
+
+/** Removes a user's folders; the web view's helper processes may still be writing caches for a moment. */
+export function removeUser(user) {
+  try {
+    rmSync(user.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 500 });
+  } catch (error) {
+    console.warn(`Left ${user.root} behind: ${error.message}`);
+  }
+}
+
+/**
+ * Starts the window for `user`. With `script` (the body of an async function run
+ * in the page after it loads) `result` resolves to what it returned; with `quit`
+ * the window then closes as if the user closed it, otherwise it stays open until
+ * stop(). `problems` lists page errors and policy refusals the program wrote out.
+ */
+export function startShell(user, { script, quit = true, args = [], timeoutMs = 120000 } = {}) {
+  const report = join(user.root, `report-${Date.now()}-${Math.random().toString(36).slice(2)}.jsonl`);
+  const env = { ...user.env, CORVANE_TEST_CONSOLE: '1' };
+  if (script) Object.assign(env, { CORVANE_TEST_SCRIPT: script, CORVANE_TEST_REPORT: report, CORVANE_TEST_QUIT: quit ? '1' : '0' });
+  const child = spawn(corvaneBin(), args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   child.stdout.on('data', (d) => { out += d; });
   child.stderr.on('data', (d) => { out += d; });
-  const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+  exited.then(() => clearTimeout(timer));
+
+  const result = new Promise((resolve, reject) => {
+    const poll = setInterval(() => {
+      if (!existsSync(report)) return;
+      const text = readFileSync(report, 'utf8');
+      if (!text.endsWith('\n')) return;
+      clearInterval(poll);
+      const line = JSON.parse(text.trim().split('\n')[0]);
+      if ('error' in line) reject(new Error(`The page script failed: ${line.error}\n${out}`));
+      else resolve(line.result);
+    }, 50);
+    exited.then(({ code, signal }) => setTimeout(() => {
+      clearInterval(poll);
+      reject(new Error(`corvane-maps ended (${code ?? signal}) without a report\n${out}`));
+    }, 200));
+  });
+  result.catch(() => {});
+
   const stop = async () => {
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
-    const timer = setTimeout(() => child.kill('SIGKILL'), 15000);
-    await ended;
-    clearTimeout(timer);
+    const force = setTimeout(() => child.kill('SIGKILL'), 15000);
+    await exited;
+    clearTimeout(force);
   };
 
-  const deadline = Date.now() + timeoutMs;
-  let line = null;
-  while (!line) {
-    if (existsSync(report)) line = readFileSync(report, 'utf8').split('\n').find(Boolean);
-    if (line) break;
-    if (child.exitCode !== null || child.signalCode !== null || Date.now() > deadline) {
-      await stop();
-      throw new Error(`The window gave no report${Date.now() > deadline ? ' in time' : ''}:\n${out}`);
-    }
-    await sleep(200);
-  }
-  if (!keepOpen) {
-    const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
-    await ended;
-    clearTimeout(timer);
-  }
-  const answer = JSON.parse(line);
-  if (answer.error) {
-    await stop();
-    throw new Error(`The page script failed: ${answer.error}\n${out}`);
-  }
   return {
-    result: answer.result,
+    child,
+    result,
+    exited,
     get problems() { return out.split('\n').filter((l) => /CONSOLE (JS|SECURITY) ERROR/.test(l)); },
     output: () => out,
     screenshot(path) {
       mkdirSync(dirname(path), { recursive: true });
-      const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Corvane Maps$'], { encoding: 'utf8' })
+      const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)], { encoding: 'utf8' })
         .trim().split('\n').pop();
       execFileSync('import', ['-window', id, path]);
       return path;
     },
-    stop
+    stop,
   };
 }
 
-/** Removes a home folder; the web view's helper processes may still be writing caches for a moment. */
-export function removeHome(home) {
+/** Runs the window once with `script` until it closes; resolves to what the script returned. */
+export async function runInShell(user, script, options = {}) {
+  const shell = startShell(user, { script, ...options, quit: true });
   try {
-    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 500 });
-  } catch (error) {
-    console.warn(`Left ${home} behind: ${error.message}`);
+    const value = await shell.result;
+    await shell.exited;
+    return value;
+  } finally {
+    shell.child.kill('SIGKILL');
   }
 }
