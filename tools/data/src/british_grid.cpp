@@ -60,6 +60,7 @@ BritishGrid::BritishGrid() : impl_(new Impl) {
         throw std::runtime_error("PROJ could not start");
     }
     proj_context_set_enable_network(impl_->context, 0);
+    proj_log_level(impl_->context, PJ_LOG_NONE);  // candidates needing absent grids are skipped, not errors
     impl_->transform = gridlessOperation(impl_->context);
     if (!impl_->transform) {
         std::string why = lastError(impl_->context);

@@ -137,7 +137,7 @@ HillfortSummary buildHillforts(const HillfortBuild& build) {
                       "null for every hillfort.";
     else if (unknown)
         adaptation += " This copy of the atlas lacks the interpretation status of " + std::to_string(unknown) +
-                      " hillforts: for them interpretation is empty and possible is null.";
+                      (unknown == 1 ? " hillfort" : " hillforts") + ": for them interpretation is empty and possible is null.";
     std::string text = "{\"type\":\"FeatureCollection\",\n\"snapshot\":" + jsonString(build.snapshot) +
                        ",\n\"source\":" + jsonString(build.sourceAddress) + ",\n\"licence\":\"CC BY-SA 4.0\",\n\"attribution\":" +
                        jsonString(kCitation) + ",\n\"adaptation\":" + jsonString(adaptation) + ",\n\"features\":[" + features + "\n]}\n";

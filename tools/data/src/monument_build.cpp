@@ -91,7 +91,10 @@ bool toLonLat(const std::vector<std::vector<std::vector<Point>>>& polygons, Sour
             }
             rings.push_back(std::move(kept));
         }
-        if (!rings.empty()) out.push_back(std::move(rings));
+        if (!rings.empty()) {
+            orientRings(rings);
+            out.push_back(std::move(rings));
+        }
     }
     return whole;
 }

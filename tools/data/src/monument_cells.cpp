@@ -36,6 +36,16 @@ LonLatRing roundedRing(const LonLatRing& ring, int decimals) {
     return out;
 }
 
+void orientRings(LonLatPolygon& polygon) {
+    for (size_t r = 0; r < polygon.size(); ++r) {
+        LonLatRing& ring = polygon[r];
+        double twiceArea = 0;
+        for (size_t i = 0; i + 1 < ring.size(); ++i) twiceArea += ring[i].lon * ring[i + 1].lat - ring[i + 1].lon * ring[i].lat;
+        bool anticlockwise = twiceArea > 0;
+        if (anticlockwise != (r == 0)) std::reverse(ring.begin(), ring.end());
+    }
+}
+
 namespace {
 
 std::string recordText(const Monument& m, int decimals) {

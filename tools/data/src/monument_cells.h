@@ -57,4 +57,8 @@ FolderSummary writeMonumentFolder(const std::filesystem::path& dir, const Monume
 // ring collapsed and an empty ring is returned.
 LonLatRing roundedRing(const LonLatRing& ring, int decimals);
 
+// Outlines anticlockwise and holes clockwise (the GeoJSON rule), whatever the source's habit
+// (Shapefiles store outlines clockwise), so the files do not depend on the download's format.
+void orientRings(LonLatPolygon& polygon);
+
 }  // namespace corvane::data
