@@ -139,8 +139,7 @@ TEST(MonumentFolders, CopiesSpreadOverTheRequestedCells) {
     b.copyCells = 40;
     FolderSummary s = buildEnglandMonuments(b);
     EXPECT_EQ(s.monuments, 300u);
-    EXPECT_GE(s.cells, 40u);
-    EXPECT_LT(s.cells, 80u);  // corner copies reach a few neighbours only
+    EXPECT_EQ(s.cells, 40u);
     json index = json::parse(slurp(tmp / "m/index.json"));
     for (const json& cell : index["cells"]) {
         int x, y;

@@ -137,7 +137,8 @@ std::vector<Monument> copies(const std::vector<Monument>& base, size_t total, si
         double west = 180, south = 90;
         for (const auto& polygon : m.polygons)
             for (const LonLat& p : polygon.front()) west = std::min(west, p.lon), south = std::min(south, p.lat);
-        double dx = cellWest + 0.01 + double(slot % 4) * 0.022 - west, dy = cellSouth + 0.01 + double(slot / 4 % 4) * 0.022 - south;
+        // Slots of 0.02° from 0.005° in: copies up to 0.03° across stay inside their cell and its pad.
+        double dx = cellWest + 0.005 + double(slot % 4) * 0.02 - west, dy = cellSouth + 0.005 + double(slot / 4 % 4) * 0.02 - south;
         Monument copy{nlohmann::json(1000001 + (long long)i), m.name + " (copy " + std::to_string(i + 1) + ")", {}, false};
         for (const auto& polygon : m.polygons) {
             LonLatPolygon moved;
