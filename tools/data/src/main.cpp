@@ -1,5 +1,7 @@
-// corvane-data: builds the page's coverage outlines and France's tile rows from open datasets.
+// corvane-data: builds the page's coverage outlines, France's tile rows and the heritage data
+// files from open datasets.
 #include "coverage_build.h"
+#include "heritage_commands.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,8 @@ void usage(std::ostream& out) {
            "  --out DIR         where the page modules are written (web/)\n"
            "  MODULE            build only these (default: all):";
     for (const std::string& name : corvane::data::coverageModuleNames()) out << " " << name;
-    out << "\n";
+    out << "\n\n";
+    corvane::data::heritageUsage(out);
 }
 
 }  // namespace
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
         usage(std::cout);
         return 0;
     }
+    if (argc >= 2 && corvane::data::isHeritageCommand(argv[1])) return corvane::data::runHeritageCommand(argc - 1, argv + 1);
     if (argc < 2 || std::strcmp(argv[1], "coverage") != 0) {
         usage(std::cerr);
         return 2;
