@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { chromium } from 'playwright-core';
 
 const web = new URL('../web/', import.meta.url);
-const SCRIPTS = ['outlines.js', 'offline-store.js', 'offline-fetch.js', 'offline-pixels.js', 'offline.js'];
+const SCRIPTS = ['coverage/data/outlines.js', 'tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js'];
 const TILES = 500;
 
 const server = http.createServer((req, res) => {

@@ -8,7 +8,7 @@ import { loadPage } from './page-env.js';
 // Values made in the page's realm, compared as plain data.
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
-const OFFLINE = ['offline-store.js', 'offline-fetch.js', 'offline-pixels.js', 'offline.js'];
+const OFFLINE = ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js'];
 
 function page({ before } = {}) {
   const window = loadPage(OFFLINE, {

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Rebuilds the page's coverage modules (web/*.js) from the open sources.
+# Rebuilds the page's generated coverage modules (web/coverage/data/*.js) from the open sources.
 # Usage: tools/data/regenerate.sh <build dir holding corvane-data> [module...]
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,4 +17,4 @@ exec "$tool" coverage \
   --countries "$root/node_modules/world-atlas/countries-10m.json" \
   --us-states "$root/node_modules/us-atlas/states-10m.json" \
   --france "$france" \
-  --out "$root/web" "$@"
+  --out "$root/web/coverage/data" "$@"

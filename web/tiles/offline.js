@@ -12,7 +12,7 @@
 //   repairSavedTile, deleteAreaTiles(areaId), changeTileRecord, sameRecord, newRevision,
 //   fetchWithIdleTimeout(attempt, signal), readBodyWithProgress(response, progress),
 //   detectIgnNoData(response, id, z, x, y), postProcess, cutFromAncestor, abortError, isAbort.
-(function () {
+(() => {
   'use strict';
   const CVOffline = (window.CVOffline = window.CVOffline || {});
   const internal = (CVOffline.internal = CVOffline.internal || {});

@@ -1,6 +1,6 @@
 // The terrain status notice: tells the user when IGN reported no relief data,
 // or failed, for tiles of a French layer that is drawn in the current view.
-(function () {
+(() => {
   'use strict';
 
   const TEXTS = {

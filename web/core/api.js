@@ -7,7 +7,7 @@
 //   "busy"    429, the server asks us to slow down
 //   "failed"  anything else: other statuses, network failure, own time-out, bad JSON
 // An abort of the caller's signal is passed on unchanged (name "AbortError").
-(function () {
+(() => {
   'use strict';
 
   const config = window.CORVANE || {};
@@ -90,7 +90,7 @@
       return apiError('missing', undefined, status);
     }
     if (status === 429) return apiError('busy', undefined, status);
-    return apiError('failed', 'server ' + status, status);
+    return apiError('failed', `server ${  status}`, status);
   }
 
   /** GET base + path as JSON (Accept: application/json), with the failure codes above. */
@@ -130,29 +130,29 @@
     url: (path) => (base ? base + path : null),
 
     /** Tile template of one enhanced view (same for every area). */
-    proTemplate: (view) => tileOrigin() + '/pro/' + view + '/{z}/{x}/{y}.webp',
+    proTemplate: (view) => `${tileOrigin()  }/pro/${  view  }/{z}/{x}/{y}.webp`,
     /** Tile template of one high-detail set. */
-    highDetailTemplate: (setId) => tileOrigin() + '/highdetail/' + encodeURIComponent(setId) + '/{z}/{x}/{y}.webp',
+    highDetailTemplate: (setId) => `${tileOrigin()  }/highdetail/${  encodeURIComponent(setId)  }/{z}/{x}/{y}.webp`,
     /** Tile template of one historic map pack version, on the service tile origin. */
     layerTemplate: (packId, version) => tilesOrigin
-      ? tilesOrigin + '/layers/' + encodeURIComponent(packId) + '/' + encodeURIComponent(version) + '/{z}/{x}/{y}.png'
+      ? `${tilesOrigin  }/layers/${  encodeURIComponent(packId)  }/${  encodeURIComponent(version)  }/{z}/{x}/{y}.png`
       : null,
 
     /** Online place search: resolves to the answer record ({ results: [...] }). */
     geocode(text, { lat, lon, signal } = {}) {
-      let path = '/geocode?q=' + encodeURIComponent(String(text).slice(0, 200));
+      let path = `/geocode?q=${  encodeURIComponent(String(text).slice(0, 200))}`;
       if (Number.isFinite(lat) && Number.isFinite(lon)) {
-        path += '&lat=' + (Math.round(lat * 10) / 10) + '&lon=' + (Math.round(lon * 10) / 10);
+        path += `&lat=${  Math.round(lat * 10) / 10  }&lon=${  Math.round(lon * 10) / 10}`;
       }
-      return getJSON(path + '&limit=6', { signal });
+      return getJSON(`${path  }&limit=6`, { signal });
     },
     /** One OpenStreetMap object by kind letter (N, W or R) and id. */
     geocodeOsm(kind, id, { signal } = {}) {
-      return getJSON('/geocode?osm=' + String(kind).toUpperCase() + encodeURIComponent(String(id)), { signal });
+      return getJSON(`/geocode?osm=${  String(kind).toUpperCase()  }${encodeURIComponent(String(id))}`, { signal });
     },
     /** What a short map link points at: a position or a long address. */
     resolve(link, { signal } = {}) {
-      return getJSON('/resolve?url=' + encodeURIComponent(String(link)), { signal });
+      return getJSON(`/resolve?url=${  encodeURIComponent(String(link))}`, { signal });
     },
 
     /** The high-detail catalogue document (5-second time-out). */
@@ -166,7 +166,7 @@
      */
     async print(kind, query, { noStore = false, signal } = {}) {
       if (kind !== 'preview' && kind !== 'a3') throw apiError('failed', 'unknown print kind');
-      const path = '/print/' + kind + '?' + query;
+      const path = `/print/${  kind  }?${  query}`;
       const response = await send(path, { signal, cache: noStore ? 'no-store' : undefined });
       if (!response.ok) throw failureFor(response, path);
       return { blob: await response.blob(), printTitle: response.headers.get('X-Print-Title') };

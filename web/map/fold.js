@@ -1,11 +1,11 @@
 // The foldable-hinge query. A desktop window has no hinge, so it always answers
 // none and clears any hinge marks, which leaves popup shifting and card
 // placement inactive.
-(function () {
+(() => {
   'use strict';
 
   function fold() {
-    var root = document.documentElement;
+    const root = document.documentElement;
     if (root) {
       root.removeAttribute('data-fold');
       root.style.removeProperty('--fold-at');

@@ -1,6 +1,6 @@
 // Network helpers of the tile scheme: the idle-timed fetch for slow terrain
 // services, streamed bodies, and IGN's "No data found" replies.
-(function () {
+(() => {
   'use strict';
   const CVOffline = (window.CVOffline = window.CVOffline || {});
   const internal = (CVOffline.internal = CVOffline.internal || {});

@@ -4,7 +4,7 @@
 //   hybrid  the 2 line layers drawn over satellite imagery (hidden at first)
 //   labels  the 8 name label layers (shown over both "topo" and "hybrid")
 // The catalogue (catalogue.js) folds these into CVCatalogue.street.
-(function () {
+(() => {
   'use strict';
 
   const SOURCE = 'ofm';

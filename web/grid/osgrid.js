@@ -1,7 +1,7 @@
 // British National Grid: WGS84 <-> OSGB36 by the Ordnance Survey's seven-parameter
 // Helmert shift, the National Grid transverse Mercator, and lettered grid references.
 // Search, finds, pins and offline area names all read positions through this record.
-(function () {
+(() => {
   'use strict';
 
   const RAD = Math.PI / 180;
@@ -166,7 +166,7 @@
     const d = Math.max(1, Math.min(5, Math.floor(want / 2) || 0));
     const unit = 10 ** (5 - d);
     const axis = (v) => String(Math.floor((v % 100000) / unit)).padStart(d, '0');
-    return letter(l1) + letter(l2) + ' ' + axis(e) + ' ' + axis(n);
+    return `${letter(l1) + letter(l2)  } ${  axis(e)  } ${  axis(n)}`;
   }
 
   const REFERENCE = /^([HJNOST])([A-HJ-Z])(\d*)$/;

@@ -1,24 +1,24 @@
 // View state: where the map opens, and remembering where the user left it.
 // The stored view (cv.view) is read only when the address carries no hash;
 // the renderer's hash tracking takes over from there.
-(function () {
+(() => {
   'use strict';
 
-  var KEY = 'cv.view';
-  var DEFAULT = Object.freeze({ center: Object.freeze([-1.6745, 51.3925]), zoom: 13.5, bearing: 0, pitch: 0 });
-  var MAX_PITCH = 80;
+  const KEY = 'cv.view';
+  const DEFAULT = Object.freeze({ center: Object.freeze([-1.6745, 51.3925]), zoom: 13.5, bearing: 0, pitch: 0 });
+  const MAX_PITCH = 80;
 
   function finite(v) { return typeof v === 'number' && isFinite(v); }
-  function round(v, places) { var f = Math.pow(10, places); return Math.round(v * f) / f; }
+  function round(v, places) { const f = Math.pow(10, places); return Math.round(v * f) / f; }
 
   // A stored view as text → the initial view. Anything unreadable gives the default;
   // a bad bearing or pitch alone only falls back to 0.
   function parse(text) {
-    var v = null;
+    let v = null;
     if (typeof text === 'string') {
       try { v = JSON.parse(text); } catch (e) { v = null; }
     }
-    var ok = v && typeof v === 'object' && Array.isArray(v.c) && v.c.length === 2 &&
+    const ok = v && typeof v === 'object' && Array.isArray(v.c) && v.c.length === 2 &&
       finite(v.c[0]) && finite(v.c[1]) && Math.abs(v.c[0]) <= 180 && Math.abs(v.c[1]) <= 85 &&
       finite(v.z) && v.z >= 0 && v.z <= 22;
     return {
@@ -41,7 +41,7 @@
   }
 
   function serialise(map) {
-    var c = map.getCenter();
+    const c = map.getCenter();
     return JSON.stringify({
       c: [round(c.lng, 5), round(c.lat, 5)],
       z: round(map.getZoom(), 2),

@@ -1,38 +1,36 @@
 // The map core: builds the map from the relief catalogue, creates the application
 // record CV, and keeps the visible relief in step with the panel through apply().
 // Controls, popups, toasts and full-map mode live in app-ui.js, which loads next.
-(function () {
+(() => {
   'use strict';
 
-  var config = window.CORVANE || {};
-  var I18n = window.CVI18n;
-  var VS = window.CVViewState;
-  var store = VS.storage();
-  var VIEWS = window.PRO_VIEWS || ['hillshade', 'detail', 'slrm', 'svf', 'combined'];
-  var NATIONAL = window.NATIONAL || [];
-  var PRO_AREAS = window.PRO_AREAS || [];
-  var ENGLAND = window.ENGLAND_BOUNDS || [-6.42, 49.86, 1.77, 55.82];
-  var PRO_MIN_ZOOM = 13.5;
+  const { t, byId: $, later } = window.CVUtil;
+  const config = window.CORVANE || {};
+  const I18n = window.CVI18n;
+  const VS = window.CVViewState;
+  const store = VS.storage();
+  const VIEWS = window.PRO_VIEWS || ['hillshade', 'detail', 'slrm', 'svf', 'combined'];
+  const NATIONAL = window.NATIONAL || [];
+  const PRO_AREAS = window.PRO_AREAS || [];
+  const ENGLAND = window.ENGLAND_BOUNDS || [-6.42, 49.86, 1.77, 55.82];
+  const PRO_MIN_ZOOM = 13.5;
 
-  function t(key, params) { return I18n ? I18n.t(key, params) : key; }
   function number(n, opts) { return I18n ? I18n.number(n, opts) : String(n); }
-  function $(id) { return document.getElementById(id); }
   function each(list, fn) { Array.prototype.forEach.call(list, fn); }
   function storeGet(key) { try { return store ? store.getItem(key) : null; } catch (e) { return null; } }
   function storeSet(key, value) { try { if (store) store.setItem(key, value); } catch (e) { /* ignored */ } }
-  function later(name) { return window[name] || null; }
 
   // ---- catalogue → style ----------------------------------------------------------------
 
-  var catalogue = window.CVCatalogue;
-  var style = catalogue.style();
-  var ids = catalogue.layerGroups();
-  var nationalIds = NATIONAL.map(function (n) { return n.id; });
-  var MONUMENT_LAYERS = ['sm-fill', 'sm-line', 'sm-label'];
+  const catalogue = window.CVCatalogue;
+  const style = catalogue.style();
+  const ids = catalogue.layerGroups();
+  const nationalIds = NATIONAL.map((n) => { return n.id; });
+  const MONUMENT_LAYERS = ['sm-fill', 'sm-line', 'sm-label'];
 
   // The monument switch is remembered; hidden areas start hidden.
-  var smOnAtStart = storeGet('smOn') !== '0';
-  style.layers.forEach(function (layer) {
+  const smOnAtStart = storeGet('smOn') !== '0';
+  style.layers.forEach((layer) => {
     if (MONUMENT_LAYERS.indexOf(layer.id) >= 0) {
       layer.layout = Object.assign({}, layer.layout, { visibility: smOnAtStart ? 'visible' : 'none' });
     }
@@ -41,7 +39,7 @@
   function hasSat() { return !!catalogue.hasSatellite; }
 
   // Footer names every enhanced-view area.
-  each(document.querySelectorAll('[data-i18n="foot.sources"],[data-i18n-html="foot.sources"]'), function (el) {
+  each(document.querySelectorAll('[data-i18n="foot.sources"],[data-i18n-html="foot.sources"]'), (el) => {
     if (el.hasAttribute('data-i18n')) el.setAttribute('data-i18n', 'foot.sources.at');
     else el.setAttribute('data-i18n-html', 'foot.sources.at');
     if (I18n) I18n.apply(el);
@@ -50,9 +48,9 @@
   // ---- view state and the map -----------------------------------------------------------
 
   window.CVPinHash = location.hash;
-  var start = VS.initial(location.hash, store);
+  const start = VS.initial(location.hash, store);
 
-  var LOCALE_KEYS = {
+  const LOCALE_KEYS = {
     'Map.Title': 'map.title',
     'NavigationControl.ZoomIn': 'map.zoomIn',
     'NavigationControl.ZoomOut': 'map.zoomOut',
@@ -63,10 +61,10 @@
     'Popup.Close': 'common.close',
     'Marker.Title': 'map.marker'
   };
-  var locale = {};
-  Object.keys(LOCALE_KEYS).forEach(function (k) { locale[k] = t(LOCALE_KEYS[k]); });
+  const locale = {};
+  Object.keys(LOCALE_KEYS).forEach((k) => { locale[k] = t(LOCALE_KEYS[k]); });
 
-  var map = new maplibregl.Map({
+  const map = new maplibregl.Map({
     container: 'map',
     style: style,
     center: start.center,
@@ -80,12 +78,12 @@
     locale: locale
   });
 
-  var nav = new maplibregl.NavigationControl({ visualizePitch: true });
+  const nav = new maplibregl.NavigationControl({ visualizePitch: true });
   map.addControl(nav, 'top-right');
-  var compass = map.getContainer().querySelector('.maplibregl-ctrl-compass');
+  const compass = map.getContainer().querySelector('.maplibregl-ctrl-compass');
   function labelCompass() {
     if (!compass) return;
-    var text = t('map.northUp');
+    const text = t('map.northUp');
     if (compass.getAttribute('title') !== text) compass.setAttribute('title', text);
     if (compass.getAttribute('aria-label') !== text) compass.setAttribute('aria-label', text);
   }
@@ -102,29 +100,29 @@
 
   window.view = 'national';
   window.lastPlace = '';
-  var reliefOn = true;
-  var opacity = 0.85;
-  var storedBase = storeGet('cv.base');
-  var base = hasSat() && (storedBase === 'hybrid' || storedBase === 'sat' || storedBase === 'topo') ? storedBase : 'topo';
-  var styleReady = false;
-  var hd = null;
+  let reliefOn = true;
+  let opacity = 0.85;
+  const storedBase = storeGet('cv.base');
+  let base = hasSat() && (storedBase === 'hybrid' || storedBase === 'sat' || storedBase === 'topo') ? storedBase : 'topo';
+  let styleReady = false;
+  let hd = null;
 
-  var CV = window.CV = window.CV || {};
+  const CV = window.CV = window.CV || {};
   CV.map = map;
   CV.nationalLayers = NATIONAL;
   CV.lastFix = null;
   CV.inEngland = function () {
-    var c = map.getCenter();
+    const c = map.getCenter();
     return c.lng > ENGLAND[0] && c.lng < ENGLAND[2] && c.lat > ENGLAND[1] && c.lat < ENGLAND[3];
   };
   CV.placePicked = function (name) {
     window.lastPlace = name;
     requestReveal(true);
-    var beacon = later('CVBeacon');
+    const beacon = later('CVBeacon');
     if (beacon && beacon.count) beacon.count('search');
   };
   CV.minimiseSheet = function () {
-    var sheet = $('sheet');
+    const sheet = $('sheet');
     if (!sheet) return;
     sheet.classList.add('min');
     sheet.scrollTop = 0;
@@ -139,19 +137,19 @@
   }
 
   function applyBase() {
-    var shown = shownBase();
+    const shown = shownBase();
     setVisible('sat', shown !== 'topo');
-    ids.street.forEach(function (id) { setVisible(id, shown === 'topo'); });
-    ids.hybrid.forEach(function (id) { setVisible(id, shown === 'hybrid'); });
-    ids.labels.forEach(function (id) { setVisible(id, shown !== 'sat'); });
-    var credit = $('esriCredit');
+    ids.street.forEach((id) => { setVisible(id, shown === 'topo'); });
+    ids.hybrid.forEach((id) => { setVisible(id, shown === 'hybrid'); });
+    ids.labels.forEach((id) => { setVisible(id, shown !== 'sat'); });
+    const credit = $('esriCredit');
     if (credit) credit.hidden = shown === 'topo';
   }
 
   function areaAt(lng, lat) {
     if (catalogue.areaAt) return catalogue.areaAt(lng, lat);
-    for (var i = 0; i < PRO_AREAS.length; i++) {
-      var a = PRO_AREAS[i], b = a.bounds;
+    for (let i = 0; i < PRO_AREAS.length; i++) {
+      const a = PRO_AREAS[i], b = a.bounds;
       if (lng > b[0] && lng < b[2] && lat > b[1] && lat < b[3] && (!a.inside || a.inside(lng, lat))) return a;
     }
     return null;
@@ -159,36 +157,36 @@
 
   function enhancedHint() {
     if (window.view === 'national') return '';
-    if (!navigator.onLine) return ' ' + t('note.proOffline');
-    var c = map.getCenter();
-    if (areaAt(c.lng, c.lat)) return ' ' + t(map.getZoom() < PRO_MIN_ZOOM ? 'note.proZoom' : 'note.proFirst');
-    return ' ' + t('note.proOutside.at');
+    if (!navigator.onLine) return ` ${  t('note.proOffline')}`;
+    const c = map.getCenter();
+    if (areaAt(c.lng, c.lat)) return ` ${  t(map.getZoom() < PRO_MIN_ZOOM ? 'note.proZoom' : 'note.proFirst')}`;
+    return ` ${  t('note.proOutside.at')}`;
   }
 
   function hdActive() { return !!(hd && hd.active && hd.active()); }
 
   function refreshNote() {
-    var note = $('viewNote');
+    const note = $('viewNote');
     if (!note) return;
-    var text = hdActive() ? t('hd.note') : t('note.' + window.view) + enhancedHint();
+    const text = hdActive() ? t('hd.note') : t(`note.${  window.view}`) + enhancedHint();
     if (note.textContent !== text) note.textContent = text;
   }
 
   function exaggeration() {
-    var ex = parseFloat(($('ex') || {}).value);
+    const ex = parseFloat(($('ex') || {}).value);
     return isFinite(ex) && ex > 0 ? ex : 0;
   }
 
   function refreshValues() {
-    var opv = $('opv'), exv = $('exv'), ex = exaggeration();
+    const opv = $('opv'), exv = $('exv'), ex = exaggeration();
     if (opv) opv.textContent = number(opacity, { style: 'percent' });
     if (exv) exv.textContent = ex === 0 ? t('panel.off') : t('panel.exaggeration', { n: ex });
   }
 
   function applyTerrain() {
-    var ex = exaggeration();
+    const ex = exaggeration();
     if (ex > 0) {
-      var terrain = map.getTerrain();
+      const terrain = map.getTerrain();
       if (map.getSource('dem-mt') && (!terrain || terrain.exaggeration !== ex)) {
         map.setTerrain({ source: 'dem-mt', exaggeration: ex });
       }
@@ -199,7 +197,7 @@
   }
 
   function callLayers(lidarOn, op) {
-    var layers = CV.layers;
+    const layers = CV.layers;
     if (layers && layers.applyNational) {
       try { layers.applyNational({ lidarOn: lidarOn, opacity: op }); } catch (e) { console.warn('layer packs:', e); }
     }
@@ -209,15 +207,15 @@
     if (styleReady) {
       applyBase();
       if (hd && hd.sync) hd.sync(reliefOn, opacity);
-      var hdOn = hdActive();
-      nationalIds.forEach(function (id) {
+      const hdOn = hdActive();
+      nationalIds.forEach((id) => {
         if (!map.getLayer(id)) return;
         setVisible(id, reliefOn && !hdOn);
         map.setPaintProperty(id, 'raster-opacity', opacity);
       });
-      VIEWS.forEach(function (v) {
-        PRO_AREAS.forEach(function (a) {
-          var id = 'pro-' + v + a.sfx;
+      VIEWS.forEach((v) => {
+        PRO_AREAS.forEach((a) => {
+          const id = `pro-${  v  }${a.sfx}`;
           if (!map.getLayer(id)) return;
           setVisible(id, reliefOn && !hdOn && window.view === v);
           map.setPaintProperty(id, 'raster-opacity', opacity);
@@ -234,8 +232,8 @@
 
   function mark(container, attr, value) {
     if (!container) return;
-    each(container.querySelectorAll('[' + attr + ']'), function (b) {
-      var on = b.getAttribute(attr) === value;
+    each(container.querySelectorAll(`[${  attr  }]`), (b) => {
+      const on = b.getAttribute(attr) === value;
       b.classList.toggle('on', on);
       b.setAttribute('aria-pressed', on ? 'true' : 'false');
     });
@@ -248,9 +246,9 @@
 
   function resetHighDetail() { if (hd && hd.reset) hd.reset(); }
 
-  var viewButtons = $('view');
-  if (viewButtons) viewButtons.addEventListener('click', function (e) {
-    var b = e.target.closest('[data-v]');
+  const viewButtons = $('view');
+  if (viewButtons) viewButtons.addEventListener('click', (e) => {
+    const b = e.target.closest('[data-v]');
     if (!b) return;
     selectView(b.getAttribute('data-v'));
     resetHighDetail();
@@ -258,14 +256,14 @@
     apply();
   });
 
-  var baseButtons = $('base');
+  const baseButtons = $('base');
   if (!hasSat()) {
-    var row = baseButtons && (baseButtons.closest('.row') || baseButtons.parentElement);
+    const row = baseButtons && (baseButtons.closest('.row') || baseButtons.parentElement);
     if (row) row.hidden = true;
   } else if (baseButtons) {
     mark(baseButtons, 'data-b', base);
-    baseButtons.addEventListener('click', function (e) {
-      var b = e.target.closest('[data-b]');
+    baseButtons.addEventListener('click', (e) => {
+      const b = e.target.closest('[data-b]');
       if (!b) return;
       base = b.getAttribute('data-b');
       mark(baseButtons, 'data-b', base);
@@ -274,34 +272,34 @@
     });
   }
 
-  var lidarOn = $('lidarOn');
+  const lidarOn = $('lidarOn');
   if (lidarOn) {
     lidarOn.checked = true;
-    lidarOn.addEventListener('change', function () { reliefOn = lidarOn.checked; apply(); });
+    lidarOn.addEventListener('change', () => { reliefOn = lidarOn.checked; apply(); });
   }
-  var op = $('op');
+  const op = $('op');
   if (op) {
     op.value = '85';
-    op.addEventListener('input', function () { opacity = Number(op.value) / 100; apply(); });
+    op.addEventListener('input', () => { opacity = Number(op.value) / 100; apply(); });
   }
-  var ex = $('ex');
+  const ex = $('ex');
   if (ex) {
     ex.value = '0';
     ex.addEventListener('input', apply);
   }
 
-  var sheet = $('sheet');
-  var grab = $('grab');
-  if (grab && sheet) grab.addEventListener('click', function () {
+  const sheet = $('sheet');
+  const grab = $('grab');
+  if (grab && sheet) grab.addEventListener('click', () => {
     if (sheet.classList.contains('min')) sheet.classList.remove('min');
     else CV.minimiseSheet();
   });
 
-  var foldButton = $('fold');
+  const foldButton = $('fold');
   function labelFold() {
     if (!foldButton || !sheet) return;
-    var folded = sheet.classList.contains('fold');
-    var key = folded ? 'desktop.showPanel' : 'desktop.hidePanel';
+    const folded = sheet.classList.contains('fold');
+    const key = folded ? 'desktop.showPanel' : 'desktop.hidePanel';
     // The marked keys follow too, so a later translation pass keeps the right label.
     if (foldButton.hasAttribute('data-i18n-title')) foldButton.setAttribute('data-i18n-title', key);
     if (foldButton.hasAttribute('data-i18n-aria-label')) foldButton.setAttribute('data-i18n-aria-label', key);
@@ -314,8 +312,8 @@
     sheet.classList.toggle('fold', folded);
     labelFold();
   }
-  if (foldButton) foldButton.addEventListener('click', function () {
-    var folded = !sheet.classList.contains('fold');
+  if (foldButton) foldButton.addEventListener('click', () => {
+    const folded = !sheet.classList.contains('fold');
     setFolded(folded);
     storeSet('cv.panelFolded', folded ? '1' : '0');
   });
@@ -324,98 +322,98 @@
   // ---- peek hold ------------------------------------------------------------------------
 
   function reliefLayerIds() {
-    var list = nationalIds.slice();
-    VIEWS.forEach(function (v) { PRO_AREAS.forEach(function (a) { list.push('pro-' + v + a.sfx); }); });
-    var H = later('CVHighDetail');
+    let list = nationalIds.slice();
+    VIEWS.forEach((v) => { PRO_AREAS.forEach((a) => { list.push(`pro-${  v  }${a.sfx}`); }); });
+    const H = later('CVHighDetail');
     if (H && H.layerIds) list = list.concat(H.layerIds());
-    return list.filter(function (id) { return map.getLayer(id); });
+    return list.filter((id) => { return map.getLayer(id); });
   }
 
   function setPeek(held) {
-    var peek = $('peek');
+    const peek = $('peek');
     if (peek) peek.classList.toggle('held', held);
     if (!styleReady) return;
-    reliefLayerIds().forEach(function (id) { map.setPaintProperty(id, 'raster-opacity', held ? 0 : opacity); });
+    reliefLayerIds().forEach((id) => { map.setPaintProperty(id, 'raster-opacity', held ? 0 : opacity); });
     if (!held && hd && hd.sync) hd.sync(reliefOn, opacity);
     callLayers(reliefOn && !hdActive(), held ? 0 : opacity);
   }
 
-  var peekButton = $('peek');
+  const peekButton = $('peek');
   if (peekButton) {
-    var held = false;
-    peekButton.addEventListener('pointerdown', function (e) { e.preventDefault(); held = true; setPeek(true); });
-    ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) {
-      peekButton.addEventListener(type, function () { if (held) { held = false; setPeek(false); } });
+    let held = false;
+    peekButton.addEventListener('pointerdown', (e) => { e.preventDefault(); held = true; setPeek(true); });
+    ['pointerup', 'pointercancel', 'pointerleave'].forEach((type) => {
+      peekButton.addEventListener(type, () => { if (held) { held = false; setPeek(false); } });
     });
   }
 
   // ---- reveal tracking ------------------------------------------------------------------
 
-  var reveal = null;
-  var delivered = new Set();
+  let reveal = null;
+  const delivered = new Set();
   function requestReveal(own) { reveal = { own: own }; }
 
-  map.on('dragend', function () { requestReveal(true); });
-  map.on('movestart', function () { delivered.clear(); });
-  map.on('data', function (e) { if (e.dataType === 'source' && e.tile && e.sourceId) delivered.add(e.sourceId); });
-  map.on('idle', function () {
-    var engagement = later('CVEngagement');
-    var c = map.getCenter();
+  map.on('dragend', () => { requestReveal(true); });
+  map.on('movestart', () => { delivered.clear(); });
+  map.on('data', (e) => { if (e.dataType === 'source' && e.tile && e.sourceId) delivered.add(e.sourceId); });
+  map.on('idle', () => {
+    const engagement = later('CVEngagement');
+    const c = map.getCenter();
     if (engagement && engagement.usAt && engagement.usAt(c.lng, c.lat)) return;
     if (!reveal || !reliefOn || map.getZoom() < PRO_MIN_ZOOM) return;
-    var candidates = window.view === 'national' ? nationalIds
-      : PRO_AREAS.map(function (a) { return 'pro-' + window.view + a.sfx; });
-    var shown = candidates.some(function (id) {
+    const candidates = window.view === 'national' ? nationalIds
+      : PRO_AREAS.map((a) => { return `pro-${  window.view  }${a.sfx}`; });
+    const shown = candidates.some((id) => {
       return delivered.has(id) && map.getSource(id) && map.isSourceLoaded(id);
     });
     if (!shown) return;
-    var own = reveal.own;
+    const own = reveal.own;
     reveal = null;
     if (engagement && engagement.reveal) engagement.reveal(own);
   });
 
-  map.on('error', function (e) {
-    var err = e && e.error;
-    var aborted = err && (err.name === 'AbortError' || /abort/i.test(String(err.message || '')));
+  map.on('error', (e) => {
+    const err = e && e.error;
+    const aborted = err && (err.name === 'AbortError' || /abort/i.test(String(err.message || '')));
     if (aborted) return;
-    var engagement = later('CVEngagement');
+    const engagement = later('CVEngagement');
     if (engagement && engagement.error) engagement.error();
   });
 
   // ---- scheduled monuments: loading the view's areas ------------------------------------
 
-  var smTimer = 0;
-  var smKey = '';
-  function smSwitchedOn() { var v = storeGet('smOn'); return v !== '0'; }
+  let smTimer = 0;
+  let smKey = '';
+  function smSwitchedOn() { const v = storeGet('smOn'); return v !== '0'; }
   function loadMonuments() {
     clearTimeout(smTimer);
-    smTimer = setTimeout(function () {
-      var query = later('cachedMonuments');
-      var source = map.getSource('sm');
-      var c = map.getCenter();
+    smTimer = setTimeout(() => {
+      const query = later('cachedMonuments');
+      const source = map.getSource('sm');
+      const c = map.getCenter();
       if (!query || !source || !smSwitchedOn() || map.getZoom() < 11) return;
       if (!(c.lng > ENGLAND[0] && c.lng < ENGLAND[2] && c.lat > ENGLAND[1] && c.lat < ENGLAND[3])) return;
-      var b = map.getBounds();
-      var box = [b.getWest(), b.getSouth(), b.getEast(), b.getNorth()];
-      var key = box.map(function (n) { return n.toFixed(3); }).join(',');
+      const b = map.getBounds();
+      const box = [b.getWest(), b.getSouth(), b.getEast(), b.getNorth()];
+      const key = box.map((n) => { return n.toFixed(3); }).join(',');
       if (key === smKey) return;
-      Promise.resolve(query(box)).then(function (collection) {
+      Promise.resolve(query(box)).then((collection) => {
         if (collection && map.getSource('sm')) { map.getSource('sm').setData(collection); smKey = key; }
-      }, function (e) { console.warn('monuments:', e); });
+      }, (e) => { console.warn('monuments:', e); });
     }, 250);
   }
 
   // The monument switch: remembered, and the three layers shown or hidden together.
-  var smOn = $('smOn');
-  function showSmNote(on) { var n = $('smNote'); if (n) n.hidden = on; }
+  const smOn = $('smOn');
+  function showSmNote(on) { const n = $('smNote'); if (n) n.hidden = on; }
   if (smOn) {
     smOn.checked = smOnAtStart;
     showSmNote(smOnAtStart);
-    smOn.addEventListener('change', function () {
-      var on = smOn.checked;
+    smOn.addEventListener('change', () => {
+      const on = smOn.checked;
       storeSet('smOn', on ? '1' : '0');
       showSmNote(on);
-      if (styleReady) MONUMENT_LAYERS.forEach(function (id) { setVisible(id, on); });
+      if (styleReady) MONUMENT_LAYERS.forEach((id) => { setVisible(id, on); });
       if (on) { smKey = ''; loadMonuments(); }
     });
   }
@@ -423,32 +421,32 @@
   // ---- map events -----------------------------------------------------------------------
 
   // Start-up timing for the benchmark and for diagnosis.
-  map.once('idle', function () {
+  map.once('idle', () => {
     try { performance.mark('cv-map-idle'); } catch (e) { /* no user timing here */ }
   });
 
   // The style's own load, not the renderer's first full frame: failing tiles need not
   // bring another frame, and the panel must take hold regardless.
-  map.once('style.load', function () {
+  map.once('style.load', () => {
     styleReady = true;
     loadMonuments();
     apply();
   });
 
-  map.on('moveend', function () {
-    var c = map.getCenter();
+  map.on('moveend', () => {
+    const c = map.getCenter();
     loadMonuments();
-    var safety = later('CVSafety');
+    const safety = later('CVSafety');
     if (safety && safety.mapAt) safety.mapAt(c.lng, c.lat, map.getZoom());
     VS.save(map, store);
     refreshNote();
-    var engagement = later('CVEngagement');
+    const engagement = later('CVEngagement');
     if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
   });
 
   function reportCentre() {
-    var engagement = later('CVEngagement');
-    var c = map.getCenter();
+    const engagement = later('CVEngagement');
+    const c = map.getCenter();
     if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', reportCentre);
@@ -456,7 +454,7 @@
 
   window.addEventListener('online', apply);
   window.addEventListener('offline', apply);
-  window.addEventListener('cv-languagechange', function () {
+  window.addEventListener('cv-languagechange', () => {
     refreshNote();
     refreshValues();
     labelFold();
@@ -465,8 +463,8 @@
 
   // ---- demonstration sites --------------------------------------------------------------
 
-  var SITES = window.DEMO_SITES || [];
-  function site(key) { for (var i = 0; i < SITES.length; i++) if (SITES[i].key === key) return SITES[i]; return null; }
+  const SITES = window.DEMO_SITES || [];
+  function site(key) { for (let i = 0; i < SITES.length; i++) if (SITES[i].key === key) return SITES[i]; return null; }
 
   function goToSite(s) {
     resetHighDetail();
@@ -478,31 +476,31 @@
     CV.minimiseSheet();
   }
 
-  var ALERT_DEMO = { center: [-2.4675, 50.6942], zoom: 15.8 };
+  const ALERT_DEMO = { center: [-2.4675, 50.6942], zoom: 15.8 };
   function alertDemo() {
     CV.minimiseSheet();
     map.flyTo({ center: ALERT_DEMO.center, zoom: ALERT_DEMO.zoom, duration: 2000 });
-    var dot = document.createElement('div');
+    const dot = document.createElement('div');
     dot.className = 'me-dot demo';
     dot.setAttribute('data-i18n-title', 'demo.position');
     if (I18n) I18n.apply(dot);
-    var marker = new maplibregl.Marker({ element: dot }).setLngLat(ALERT_DEMO.center).addTo(map);
-    map.once('moveend', function () {
-      var check = later('checkProtected');
+    const marker = new maplibregl.Marker({ element: dot }).setLngLat(ALERT_DEMO.center).addTo(map);
+    map.once('moveend', () => {
+      const check = later('checkProtected');
       Promise.resolve(check ? check(ALERT_DEMO.center[0], ALERT_DEMO.center[1], 0) : null)
-        .catch(function (e) { console.warn('protected-site check:', e); })
-        .then(function () {
-          var safety = later('CVSafety');
+        .catch((e) => { console.warn('protected-site check:', e); })
+        .then(() => {
+          const safety = later('CVSafety');
           if (safety && safety.demo) safety.demo();
         });
-      setTimeout(function () { marker.remove(); }, 15000);
+      setTimeout(() => { marker.remove(); }, 15000);
     });
   }
 
-  document.addEventListener('click', function (e) {
-    var go = e.target.closest && e.target.closest('[data-go]');
+  document.addEventListener('click', (e) => {
+    const go = e.target.closest && e.target.closest('[data-go]');
     if (go) {
-      var s = site(go.getAttribute('data-go'));
+      const s = site(go.getAttribute('data-go'));
       if (s) goToSite(s);
       return;
     }
@@ -511,7 +509,7 @@
 
   // ---- high-detail layers and the rest of start-up --------------------------------------
 
-  var H = later('CVHighDetail');
+  const H = later('CVHighDetail');
   if (H && H.attach) {
     try {
       hd = H.attach({
@@ -522,7 +520,7 @@
   }
 
   if (config.production === true) {
-    var badge = $('badge');
+    const badge = $('badge');
     if (badge) badge.remove();
   }
 

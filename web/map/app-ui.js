@@ -1,23 +1,21 @@
 // Map chrome around the view controller: the controls after the navigation control,
 // their translated labels, toasts, map popups and click routing, full-map mode and
 // the floating buttons. Runs right after app.js and hangs its members on CV.
-(function () {
+(() => {
   'use strict';
 
-  var CV = window.CV;
-  var map = CV && CV.map;
+  const { t, byId: $, later } = window.CVUtil;
+  const CV = window.CV;
+  const map = CV && CV.map;
   if (!map) return;
-  var I18n = window.CVI18n;
-  var container = map.getContainer();
+  const I18n = window.CVI18n;
+  const container = map.getContainer();
 
-  function t(key, params) { return I18n ? I18n.t(key, params) : key; }
-  function $(id) { return document.getElementById(id); }
-  function later(name) { return window[name] || null; }
   function setAttr(el, name, text) { if (el.getAttribute(name) !== text) el.setAttribute(name, text); }
 
   // ---- toasts ---------------------------------------------------------------------------
 
-  var toastEl = null, toastFn = null, toastTimer = 0;
+  let toastEl = null, toastFn = null, toastTimer = 0;
   function toast(message) {
     if (!toastEl) {
       toastEl = document.createElement('div');
@@ -30,11 +28,11 @@
     toastEl.textContent = toastFn ? toastFn() : String(message);
     toastEl.classList.add('show');
     clearTimeout(toastTimer);
-    toastTimer = setTimeout(function () { toastEl.classList.remove('show'); toastFn = null; }, 5000);
+    toastTimer = setTimeout(() => { toastEl.classList.remove('show'); toastFn = null; }, 5000);
   }
   function rerenderToast() {
     if (!toastEl || !toastFn || !toastEl.classList.contains('show')) return;
-    var text = toastFn();
+    const text = toastFn();
     if (toastEl.textContent !== text) toastEl.textContent = text;
   }
   CV.toast = toast;
@@ -46,8 +44,8 @@
   function ownControl(className, build) {
     return {
       onAdd: function () {
-        var group = document.createElement('div');
-        group.className = 'maplibregl-ctrl maplibregl-ctrl-group ' + className;
+        const group = document.createElement('div');
+        group.className = `maplibregl-ctrl maplibregl-ctrl-group ${  className}`;
         build(group);
         this._el = group;
         return group;
@@ -57,29 +55,29 @@
   }
 
   if (window.isSecureContext && 'geolocation' in navigator) {
-    var locate = new maplibregl.GeolocateControl({
+    const locate = new maplibregl.GeolocateControl({
       positionOptions: { enableHighAccuracy: true },
       trackUserLocation: true,
       showUserHeading: true,
       fitBoundsOptions: { maxZoom: 16 }
     });
-    locate.on('geolocate', function (e) {
-      var c = e.coords;
+    locate.on('geolocate', (e) => {
+      const c = e.coords;
       CV.lastFix = { lon: c.longitude, lat: c.latitude, accuracy: c.accuracy, t: Date.now() };
-      var check = later('checkProtected');
-      if (check) Promise.resolve(check(c.longitude, c.latitude)).catch(function (err) { console.warn(err); });
+      const check = later('checkProtected');
+      if (check) Promise.resolve(check(c.longitude, c.latitude)).catch((err) => { console.warn(err); });
     });
     map.addControl(locate, 'top-right');
   } else {
-    map.addControl(ownControl('cv-locate', function (group) {
-      var b = document.createElement('button');
+    map.addControl(ownControl('cv-locate', (group) => {
+      const b = document.createElement('button');
       b.type = 'button';
       b.className = 'maplibregl-ctrl-geolocate';
       b.setAttribute('data-cv-own', '');
       b.setAttribute('data-i18n-title', 'loc.show');
       b.setAttribute('data-i18n-aria-label', 'loc.show');
       b.innerHTML = '<span class="maplibregl-ctrl-icon" aria-hidden="true"></span>';
-      b.addEventListener('click', function () { toast(function () { return t('loc.https'); }); });
+      b.addEventListener('click', () => { toast(() => { return t('loc.https'); }); });
       group.appendChild(b);
       if (I18n) I18n.apply(group);
     }), 'top-right');
@@ -87,10 +85,10 @@
 
   // ---- full-map mode --------------------------------------------------------------------
 
-  var ICON_OUT = '<svg viewBox="0 0 20 20" width="20" height="20" aria-hidden="true"><path d="M3 8V3h5M12 3h5v5M17 12v5h-5M8 17H3v-5" fill="none" stroke="currentColor" stroke-width="2"/></svg>';
-  var ICON_IN = '<svg viewBox="0 0 20 20" width="20" height="20" aria-hidden="true"><path d="M8 3v5H3M17 8h-5V3M12 17v-5h5M3 12h5v5" fill="none" stroke="currentColor" stroke-width="2"/></svg>';
-  var fullOn = false;
-  var fullButton = null;
+  const ICON_OUT = '<svg viewBox="0 0 20 20" width="20" height="20" aria-hidden="true"><path d="M3 8V3h5M12 3h5v5M17 12v5h-5M8 17H3v-5" fill="none" stroke="currentColor" stroke-width="2"/></svg>';
+  const ICON_IN = '<svg viewBox="0 0 20 20" width="20" height="20" aria-hidden="true"><path d="M8 3v5H3M17 8h-5V3M12 17v-5h5M3 12h5v5" fill="none" stroke="currentColor" stroke-width="2"/></svg>';
+  let fullOn = false;
+  let fullButton = null;
 
   function labelFull() {
     if (!fullButton) return;
@@ -110,32 +108,32 @@
     labelFull();
     if (fullOn) {
       if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
-      var search = later('CVSearch');
+      const search = later('CVSearch');
       if (search && search.dismiss) search.dismiss();
     } else {
       measureFloating();
     }
     if (pageFullScreen()) {
       if (fullOn && !document.fullscreenElement) {
-        Promise.resolve(document.documentElement.requestFullscreen()).catch(function () {});
+        Promise.resolve(document.documentElement.requestFullscreen()).catch(() => {});
       } else if (!fullOn && document.fullscreenElement) {
-        Promise.resolve(document.exitFullscreen()).catch(function () {});
+        Promise.resolve(document.exitFullscreen()).catch(() => {});
       }
     }
-    setTimeout(function () { map.resize(); }, 50);
+    setTimeout(() => { map.resize(); }, 50);
   }
   CV.setFullMap = setFullMap;
 
   // Escape (or any other way out of document full screen) also leaves full-map mode.
-  document.addEventListener('fullscreenchange', function () {
+  document.addEventListener('fullscreenchange', () => {
     if (!document.fullscreenElement && fullOn) setFullMap(false);
   });
 
-  map.addControl(ownControl('cv-full', function (group) {
+  map.addControl(ownControl('cv-full', (group) => {
     fullButton = document.createElement('button');
     fullButton.type = 'button';
     fullButton.className = 'cv-fullmap';
-    fullButton.addEventListener('click', function () { setFullMap(!fullOn); });
+    fullButton.addEventListener('click', () => { setFullMap(!fullOn); });
     group.appendChild(fullButton);
     labelFull();
   }), 'top-right');
@@ -146,7 +144,7 @@
   map.addControl(new maplibregl.AttributionControl({ compact: true }), 'bottom-left');
   map.addControl({
     onAdd: function () {
-      var el = document.createElement('div');
+      const el = document.createElement('div');
       el.className = 'maplibregl-ctrl cv-esri';
       el.id = 'esriCredit';
       el.textContent = 'Powered by Esri';
@@ -159,7 +157,7 @@
 
   // ---- control labels -------------------------------------------------------------------
 
-  var LABELS = [
+  const LABELS = [
     ['.maplibregl-canvas', ['aria-label'], 'map.title'],
     ['.maplibregl-ctrl-zoom-in', ['title', 'aria-label'], 'map.zoomIn'],
     ['.maplibregl-ctrl-zoom-out', ['title', 'aria-label'], 'map.zoomOut'],
@@ -169,14 +167,14 @@
     ['.maplibregl-popup-close-button', ['aria-label'], 'common.close'],
     ['.maplibregl-marker:not([data-i18n-aria-label])', ['aria-label'], 'map.marker']
   ];
-  var ALL_LABELLED = LABELS.map(function (r) { return r[0]; }).join(',');
+  const ALL_LABELLED = LABELS.map((r) => { return r[0]; }).join(',');
 
   function label(el) {
     if (!el.matches) return;
-    LABELS.forEach(function (rule) {
+    LABELS.forEach((rule) => {
       if (!el.matches(rule[0])) return;
-      var text = t(typeof rule[2] === 'function' ? rule[2](el) : rule[2]);
-      rule[1].forEach(function (name) { setAttr(el, name, text); });
+      const text = t(typeof rule[2] === 'function' ? rule[2](el) : rule[2]);
+      rule[1].forEach((name) => { setAttr(el, name, text); });
     });
   }
   function labelTree(root) {
@@ -187,24 +185,24 @@
 
   // ---- credits and the floating buttons' step-aside -------------------------------------
 
-  var lastClickOnCredits = false;
-  document.addEventListener('click', function (e) {
+  let lastClickOnCredits = false;
+  document.addEventListener('click', (e) => {
     lastClickOnCredits = !!(e.target.closest && e.target.closest('.maplibregl-ctrl-attrib-button'));
   }, true);
 
   function stepAside() {
-    var attrib = container.querySelector('.maplibregl-ctrl-attrib.maplibregl-compact-show');
+    let attrib = container.querySelector('.maplibregl-ctrl-attrib.maplibregl-compact-show');
     if (attrib && !lastClickOnCredits) {
       attrib.classList.remove('maplibregl-compact-show');
       attrib.setAttribute('open', '');
       attrib = null;
     }
-    var aside = !!attrib || !!container.querySelector('.maplibregl-popup');
+    const aside = !!attrib || !!container.querySelector('.maplibregl-popup');
     if (document.body.classList.contains('stack-aside') !== aside) document.body.classList.toggle('stack-aside', aside);
   }
 
-  new MutationObserver(function (records) {
-    records.forEach(function (r) {
+  new MutationObserver((records) => {
+    records.forEach((r) => {
       if (r.type === 'attributes') label(r.target);
       else Array.prototype.forEach.call(r.addedNodes, labelTree);
     });
@@ -219,41 +217,41 @@
   // ---- floating buttons' widths ---------------------------------------------------------
 
   function measureFloating() {
-    var root = document.documentElement;
-    [['peek', '--peek-w'], ['share', '--share-w']].forEach(function (pair) {
-      var el = $(pair[0]);
-      var w = el ? el.offsetWidth : 0;
-      if (w > 0) root.style.setProperty(pair[1], w + 'px');
+    const root = document.documentElement;
+    [['peek', '--peek-w'], ['share', '--share-w']].forEach((pair) => {
+      const el = $(pair[0]);
+      const w = el ? el.offsetWidth : 0;
+      if (w > 0) root.style.setProperty(pair[1], `${w  }px`);
     });
   }
   measureFloating();
   window.addEventListener('resize', measureFloating);
-  if (document.fonts && document.fonts.ready) document.fonts.ready.then(measureFloating, function () {});
+  if (document.fonts && document.fonts.ready) document.fonts.ready.then(measureFloating, () => {});
 
   // ---- map popups -----------------------------------------------------------------------
 
   function visibleRect(el) {
     if (!el) return null;
-    var r = el.getBoundingClientRect();
+    const r = el.getBoundingClientRect();
     return r.width > 0 || r.height > 0 ? r : null;
   }
 
   function showMapPopup(event, content) {
-    var box = container.getBoundingClientRect();
-    var q = visibleRect($('q')), sheet = visibleRect($('sheet'));
-    var topLimit = Math.max(12, (q ? q.bottom : box.top) - box.top + 12);
-    var bottomLimit = Math.min(box.height - 12, (sheet ? sheet.top : box.bottom) - box.top - 12);
-    var y = event.point.y;
-    var above = y - topLimit, below = bottomLimit - y;
-    content.style.maxHeight = Math.max(80, Math.min(360, Math.max(above, below) - 30)) + 'px';
+    const box = container.getBoundingClientRect();
+    const q = visibleRect($('q')), sheet = visibleRect($('sheet'));
+    const topLimit = Math.max(12, (q ? q.bottom : box.top) - box.top + 12);
+    const bottomLimit = Math.min(box.height - 12, (sheet ? sheet.top : box.bottom) - box.top - 12);
+    const y = event.point.y;
+    const above = y - topLimit, below = bottomLimit - y;
+    content.style.maxHeight = `${Math.max(80, Math.min(360, Math.max(above, below) - 30))  }px`;
     content.style.overflowY = 'auto';
     content.tabIndex = 0;
     content.setAttribute('role', 'region');
-    var first = content.firstElementChild || content.firstChild;
-    var name = first && first.textContent ? first.textContent.trim() : '';
+    const first = content.firstElementChild || content.firstChild;
+    const name = first && first.textContent ? first.textContent.trim() : '';
     content.setAttribute('aria-label', name || t('map.popup'));
-    var popup = new maplibregl.Popup({
-      maxWidth: Math.min(280, box.width - 76) + 'px',
+    const popup = new maplibregl.Popup({
+      maxWidth: `${Math.min(280, box.width - 76)  }px`,
       anchor: above >= below ? 'bottom' : 'top',
       focusAfterOpen: false
     }).setLngLat(event.lngLat).setDOMContent(content).addTo(map);
@@ -265,13 +263,13 @@
 
   // ---- map clicks -----------------------------------------------------------------------
 
-  var HE_SITE = 'historicengland.org.uk';
-  var lastClick = null;
-  var smPopup = null;
+  const HE_SITE = 'historicengland.org.uk';
+  let lastClick = null;
+  let smPopup = null;
 
   function monumentUnder(e) {
     if (!('smProtectedFeature' in e)) {
-      var hits = map.getLayer('sm-fill') ? map.queryRenderedFeatures(e.point, { layers: ['sm-fill'] }) : [];
+      const hits = map.getLayer('sm-fill') ? map.queryRenderedFeatures(e.point, { layers: ['sm-fill'] }) : [];
       e.smProtectedFeature = hits.length ? hits[0].properties : null;
     }
     return e.smProtectedFeature;
@@ -279,29 +277,29 @@
 
   function trustedListLink(href) {
     try {
-      var u = new URL(String(href));
-      return u.protocol === 'https:' && (u.hostname === HE_SITE || u.hostname.slice(-HE_SITE.length - 1) === '.' + HE_SITE);
+      const u = new URL(String(href));
+      return u.protocol === 'https:' && (u.hostname === HE_SITE || u.hostname.slice(-HE_SITE.length - 1) === `.${  HE_SITE}`);
     } catch (e) { return false; }
   }
 
   function monumentContent(props) {
     if (!props) return null;
-    var box = document.createElement('div');
+    const box = document.createElement('div');
     box.className = 'cv-popup sm-popup';
-    var title = document.createElement('b');
+    const title = document.createElement('b');
     title.textContent = t('sm.popupTitle');
-    var name = document.createElement('p');
+    const name = document.createElement('p');
     name.textContent = props.Name || '';
-    var text = document.createElement('p');
+    const text = document.createElement('p');
     text.textContent = t('sm.popupText');
     box.append(title, name, text);
     if (trustedListLink(props.hyperlink)) {
-      var a = document.createElement('a');
+      const a = document.createElement('a');
       a.href = props.hyperlink;
       a.target = '_blank';
       a.rel = 'noopener';
       a.textContent = t('sm.listEntry', { entry: String(props.ListEntry) });
-      var p = document.createElement('p');
+      const p = document.createElement('p');
       p.appendChild(a);
       box.appendChild(p);
     }
@@ -309,27 +307,27 @@
   }
 
   function routeClick(e) {
-    var measure = CV.measure;
+    const measure = CV.measure;
     if (measure && measure.active && measure.active()) return;
-    var content = monumentContent(monumentUnder(e));
+    const content = monumentContent(monumentUnder(e));
     if (smPopup) { smPopup.remove(); smPopup = null; }
-    var layers = CV.layers;
-    var taken = false;
+    const layers = CV.layers;
+    let taken = false;
     if (layers && layers.showPopup) {
       try { taken = !!layers.showPopup(e, content); } catch (err) { console.warn('layer packs:', err); }
     }
     if (!taken && content) smPopup = showMapPopup(e, content);
   }
 
-  map.on('click', function (e) { lastClick = e; routeClick(e); });
+  map.on('click', (e) => { lastClick = e; routeClick(e); });
 
-  window.addEventListener('cv-languagechange', function () {
+  window.addEventListener('cv-languagechange', () => {
     labelTree(container);
     labelFull();
     rerenderToast();
     measureFloating();
-    var layers = CV.layers;
-    var packOpen = !!(layers && layers.hasPopup && layers.hasPopup());
+    const layers = CV.layers;
+    const packOpen = !!(layers && layers.hasPopup && layers.hasPopup());
     if (lastClick && ((smPopup && smPopup.isOpen()) || packOpen)) routeClick(lastClick);
   });
 })();

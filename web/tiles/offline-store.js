@@ -1,7 +1,7 @@
 // The tile store cv-tiles: tiles saved for offline areas, and the area records.
 // Every change to a tile record is a single-transaction read-modify-write that
 // compares revisions, so two writers never lose an area id or a newer tile.
-(function () {
+(() => {
   'use strict';
   const CVOffline = (window.CVOffline = window.CVOffline || {});
   const internal = (CVOffline.internal = CVOffline.internal || {});

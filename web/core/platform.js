@@ -1,14 +1,14 @@
 // Platform record: where the page runs ("desktop", "ios", "android" or "web"),
 // and, under the desktop shell, the rule that sends outside links to the
 // user's browser or mail program instead of this window.
-(function () {
+(() => {
   'use strict';
 
   function bridgeName() {
     if (window.__CORVANE_DESKTOP__) return 'desktop';
     if (window.CORVANE && window.CORVANE.platform === 'desktop') return 'desktop';
-    var cap = window.Capacitor;
-    var mobile = cap && typeof cap.getPlatform === 'function' ? cap.getPlatform()
+    const cap = window.Capacitor;
+    const mobile = cap && typeof cap.getPlatform === 'function' ? cap.getPlatform()
       : window.cordova && window.cordova.platformId;
     if (mobile === 'ios' || mobile === 'android') return mobile;
     return 'web';
@@ -20,7 +20,7 @@
     return 'apple';
   }
 
-  var name = bridgeName();
+  let name = bridgeName();
 
   function pick(choices) {
     choices = choices || {};
@@ -42,13 +42,13 @@
 
   // Outside https and mail links leave through a navigation that the shell
   // cancels and hands to the system; everything else stays with the web view.
-  var linkRuleInstalled = false;
+  let linkRuleInstalled = false;
   function onDocumentClick(event) {
-    var target = event.target;
+    const target = event.target;
     if (!target || typeof target.closest !== 'function') return;
-    var link = target.closest('a[href], area[href]');
+    const link = target.closest('a[href], area[href]');
     if (!link || link.hasAttribute('download')) return;
-    var url;
+    let url;
     try {
       url = new URL(link.getAttribute('href'), document.baseURI);
     } catch (e) {
@@ -75,11 +75,11 @@
   // In a browser the configuration or a mobile bridge may arrive after this
   // script: look again for a short while.
   if (name === 'web') {
-    var started = Date.now();
-    var timer = null;
-    var redetect = function () {
+    const started = Date.now();
+    let timer = null;
+    const redetect = function () {
       if (name !== 'web') return;
-      var found = bridgeName();
+      const found = bridgeName();
       if (found !== name) {
         name = found;
         publish();

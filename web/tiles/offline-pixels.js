@@ -1,7 +1,7 @@
 // Tidying of relief tiles before drawing: uniform near-black tiles become
 // empty, tiles are clipped to a country outline, and painted-white no-data
 // pixels are knocked out. Untouched tiles keep the provider's encoding.
-(function () {
+(() => {
   'use strict';
   const CVOffline = (window.CVOffline = window.CVOffline || {});
   const internal = (CVOffline.internal = CVOffline.internal || {});

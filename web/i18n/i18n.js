@@ -1,25 +1,25 @@
 // The translation runtime: picks the language, looks texts up with a British
 // English fallback, fills placeholders, chooses plural forms, formats numbers
 // and dates, and re-translates marked elements when the language changes.
-(function () {
+(() => {
   'use strict';
 
-  var LANGUAGES = Object.freeze(['en-GB', 'cy', 'fr', 'de', 'nl', 'es']);
-  var NAMES = Object.freeze({
+  const LANGUAGES = Object.freeze(['en-GB', 'cy', 'fr', 'de', 'nl', 'es']);
+  const NAMES = Object.freeze({
     'en-GB': 'English', cy: 'Cymraeg', fr: 'Français', de: 'Deutsch', nl: 'Nederlands', es: 'Español'
   });
-  var SOURCE = 'en-GB';
-  var STORE_KEY = 'cv.lang';
-  var PLACEHOLDER = /\{([\p{L}\p{N}_]+)\}/gu;
-  var ATTRIBUTES = [
+  const SOURCE = 'en-GB';
+  const STORE_KEY = 'cv.lang';
+  const PLACEHOLDER = /\{([\p{L}\p{N}_]+)\}/gu;
+  const ATTRIBUTES = [
     ['data-i18n-aria-label', 'aria-label'],
     ['data-i18n-title', 'title'],
     ['data-i18n-placeholder', 'placeholder'],
     ['data-i18n-alt', 'alt']
   ];
 
-  var catalogues = window.CV_I18N = window.CV_I18N || {};
-  var has = Object.prototype.hasOwnProperty;
+  const catalogues = window.CV_I18N = window.CV_I18N || {};
+  const has = Object.prototype.hasOwnProperty;
 
   // Companion tables: modules with their own small translation tables queue
   // them before the runtime starts, and from then on a push applies at once:
@@ -32,32 +32,32 @@
   // Tables run in load order and never overwrite a text already there.
   function addTable(table) {
     if (!table) return;
-    LANGUAGES.forEach(function (lang) {
-      var pack = catalogues[lang] = catalogues[lang] || { meta: {}, strings: {} };
-      var strings = pack.strings = pack.strings || {};
-      var put = function (key, text) {
+    LANGUAGES.forEach((lang) => {
+      const pack = catalogues[lang] = catalogues[lang] || { meta: {}, strings: {} };
+      const strings = pack.strings = pack.strings || {};
+      const put = function (key, text) {
         if (!has.call(strings, key) && text !== undefined && text !== null) strings[key] = text;
       };
-      var texts = table.texts && table.texts[lang];
+      const texts = table.texts && table.texts[lang];
       if (table.keys && texts) {
-        table.keys.forEach(function (suffix, i) { put((table.prefix || '') + suffix, texts[i]); });
+        table.keys.forEach((suffix, i) => { put((table.prefix || '') + suffix, texts[i]); });
       }
-      var single = table.single && table.single[lang];
-      if (single) Object.keys(single).forEach(function (key) { put(key, single[key]); });
+      const single = table.single && table.single[lang];
+      if (single) Object.keys(single).forEach((key) => { put(key, single[key]); });
       if (typeof table.derive === 'function') {
-        var derived = table.derive(strings, lang) || {};
-        Object.keys(derived).forEach(function (key) { put(key, derived[key]); });
+        const derived = table.derive(strings, lang) || {};
+        Object.keys(derived).forEach((key) => { put(key, derived[key]); });
       }
     });
   }
-  var queued = Array.isArray(window.CV_I18N_TABLES) ? window.CV_I18N_TABLES : [];
+  const queued = Array.isArray(window.CV_I18N_TABLES) ? window.CV_I18N_TABLES : [];
   window.CV_I18N_TABLES = Object.freeze({ push: function () { Array.prototype.forEach.call(arguments, addTable); } });
-  queued.forEach(function (table) {
+  queued.forEach((table) => {
     try { addTable(table); } catch (e) { console.warn('Translation table skipped', e); }
   });
 
   // Storage may be switched off or broken; the choice then falls back to auto.
-  var storage = null;
+  let storage = null;
   try { storage = window.localStorage; storage.getItem(STORE_KEY); } catch (e) { storage = null; }
   function readStored() {
     try { return storage ? storage.getItem(STORE_KEY) : null; } catch (e) { return null; }
@@ -72,11 +72,11 @@
   function isLanguage(tag) { return LANGUAGES.indexOf(tag) >= 0; }
 
   function detect(list) {
-    var entries = Array.prototype.slice.call(list || []);
-    for (var i = 0; i < entries.length; i++) {
-      var primary = String(entries[i] || '').toLowerCase().split(/[-_]/)[0];
+    const entries = Array.prototype.slice.call(list || []);
+    for (let i = 0; i < entries.length; i++) {
+      const primary = String(entries[i] || '').toLowerCase().split(/[-_]/)[0];
       if (primary === 'en') return SOURCE;
-      for (var j = 0; j < LANGUAGES.length; j++) {
+      for (let j = 0; j < LANGUAGES.length; j++) {
         if (LANGUAGES[j].toLowerCase() === primary) return LANGUAGES[j];
       }
     }
@@ -84,25 +84,25 @@
   }
 
   function deviceLanguages() {
-    var nav = window.navigator || {};
-    var list = nav.languages && nav.languages.length ? nav.languages : [nav.language];
+    const nav = window.navigator || {};
+    const list = nav.languages && nav.languages.length ? nav.languages : [nav.language];
     return list.filter(Boolean);
   }
 
   // -- plural rules and formatting, made once per language
 
-  var pluralRules = {};
+  const pluralRules = {};
   function plural(lang, n) {
     if (typeof n !== 'number' || !isFinite(n)) return 'other';
     if (!has.call(pluralRules, lang)) {
       try { pluralRules[lang] = new Intl.PluralRules(lang); } catch (e) { pluralRules[lang] = null; }
     }
-    var rules = pluralRules[lang];
+    const rules = pluralRules[lang];
     if (!rules) return n === 1 ? 'one' : 'other';
     try { return rules.select(n); } catch (e) { return n === 1 ? 'one' : 'other'; }
   }
 
-  var numberFormats = {};
+  const numberFormats = {};
   function formatNumber(lang, n, options) {
     try {
       if (options) return new Intl.NumberFormat(lang, options).format(n);
@@ -115,7 +115,7 @@
 
   function formatDate(lang, value, options, method) {
     try {
-      var d = value instanceof Date ? value : new Date(value);
+      const d = value instanceof Date ? value : new Date(value);
       if (isNaN(d.getTime())) return String(value);
       return d[method](lang, options);
     } catch (e) {
@@ -131,22 +131,22 @@
 
   function esc(value) {
     if (value === undefined || value === null) return '';
-    return String(value).replace(/[&<>"']/g, function (c) {
+    return String(value).replace(/[&<>"']/g, (c) => {
       return { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c];
     });
   }
 
   function template(key, params, lang) {
-    var count = params && typeof params === 'object' ? params.count : undefined;
-    var sequence = lang === SOURCE ? [lang] : [lang, SOURCE];
-    for (var i = 0; i < sequence.length; i++) {
-      var pack = catalogues[sequence[i]];
-      var strings = pack && pack.strings;
+    const count = params && typeof params === 'object' ? params.count : undefined;
+    const sequence = lang === SOURCE ? [lang] : [lang, SOURCE];
+    for (let i = 0; i < sequence.length; i++) {
+      const pack = catalogues[sequence[i]];
+      const strings = pack && pack.strings;
       if (!strings || !has.call(strings, key)) continue;
-      var value = strings[key];
+      const value = strings[key];
       if (typeof value === 'string') return value;
       if (value && typeof value === 'object') {
-        var form = value[plural(sequence[i], count)];
+        let form = value[plural(sequence[i], count)];
         if (typeof form !== 'string') form = value.other;
         if (typeof form === 'string') return form;
       }
@@ -156,11 +156,11 @@
 
   function fill(text, params, lang, escape) {
     if (!params || typeof params !== 'object') return text;
-    return text.replace(PLACEHOLDER, function (whole, name) {
+    return text.replace(PLACEHOLDER, (whole, name) => {
       if (!has.call(params, name)) return whole;
-      var value = params[name];
+      const value = params[name];
       if (value instanceof Raw) return value.text;
-      var out = typeof value === 'number' && isFinite(value) ? formatNumber(lang, value)
+      const out = typeof value === 'number' && isFinite(value) ? formatNumber(lang, value)
         : value === undefined || value === null ? '' : String(value);
       return escape ? esc(out) : out;
     });
@@ -171,11 +171,11 @@
 
   // -- state
 
-  var stored = readStored();
-  var choice = isLanguage(stored) ? stored : 'auto';
-  var current = choice === 'auto' ? detect(deviceLanguages()) : choice;
+  const stored = readStored();
+  let choice = isLanguage(stored) ? stored : 'auto';
+  let current = choice === 'auto' ? detect(deviceLanguages()) : choice;
 
-  var snapshots = {};
+  const snapshots = {};
   function snapshot(lang) {
     lang = lang || current;
     if (!snapshots[lang]) {
@@ -193,31 +193,31 @@
 
   // -- translating the document
 
-  var written = new WeakMap();
+  const written = new WeakMap();
   function matching(root, attribute) {
-    var found = Array.prototype.slice.call(root.querySelectorAll('[' + attribute + ']'));
-    if (root.matches && root.matches('[' + attribute + ']')) found.unshift(root);
+    const found = Array.prototype.slice.call(root.querySelectorAll(`[${  attribute  }]`));
+    if (root.matches && root.matches(`[${  attribute  }]`)) found.unshift(root);
     return found;
   }
 
   function apply(root) {
     root = root || document;
     if (!root || typeof root.querySelectorAll !== 'function') return;
-    matching(root, 'data-i18n').forEach(function (el) {
-      var text = translate(current, el.getAttribute('data-i18n'));
+    matching(root, 'data-i18n').forEach((el) => {
+      const text = translate(current, el.getAttribute('data-i18n'));
       if (el.textContent !== text) el.textContent = text;
     });
-    matching(root, 'data-i18n-html').forEach(function (el) {
-      var html = translateHtml(current, el.getAttribute('data-i18n-html'));
+    matching(root, 'data-i18n-html').forEach((el) => {
+      const html = translateHtml(current, el.getAttribute('data-i18n-html'));
       // Serialised markup rarely matches the source text, so remember what was written.
-      var last = written.get(el);
+      const last = written.get(el);
       if (last && last.source === html && last.result === el.innerHTML) return;
       if (el.innerHTML !== html) el.innerHTML = html;
       written.set(el, { source: html, result: el.innerHTML });
     });
-    ATTRIBUTES.forEach(function (pair) {
-      matching(root, pair[0]).forEach(function (el) {
-        var text = translate(current, el.getAttribute(pair[0]));
+    ATTRIBUTES.forEach((pair) => {
+      matching(root, pair[0]).forEach((el) => {
+        const text = translate(current, el.getAttribute(pair[0]));
         if (el.getAttribute(pair[1]) !== text) el.setAttribute(pair[1], text);
       });
     });
@@ -233,7 +233,7 @@
   }
 
   function switchTo(lang) {
-    var changed = lang !== current;
+    const changed = lang !== current;
     current = lang;
     apply(document);
     if (changed) fire('cv-languagechange');
@@ -243,12 +243,12 @@
   function set(value) {
     choice = isLanguage(value) ? value : 'auto';
     writeStored(choice === 'auto' ? null : choice);
-    var changed = switchTo(choice === 'auto' ? detect(deviceLanguages()) : choice);
+    const changed = switchTo(choice === 'auto' ? detect(deviceLanguages()) : choice);
     fire('cv-languagechoice');
     return changed;
   }
 
-  var api = {
+  const api = {
     t: function (key, params) { return translate(current, key, params); },
     html: function (key, params) { return translateHtml(current, key, params); },
     raw: raw,
@@ -276,9 +276,9 @@
   // -- the panel's language selector: "auto" first, then each language by its own name
 
   function fillSelector(select) {
-    var device = detect(deviceLanguages());
-    var options = ['auto'].concat(LANGUAGES).map(function (value) {
-      var option = document.createElement('option');
+    const device = detect(deviceLanguages());
+    const options = ['auto'].concat(LANGUAGES).map((value) => {
+      const option = document.createElement('option');
       option.value = value;
       option.textContent = value === 'auto' ? translate(current, 'lang.device', { lang: NAMES[device] }) : NAMES[value];
       option.setAttribute('lang', value === 'auto' ? current : value);
@@ -289,11 +289,11 @@
   }
 
   function bindSelector() {
-    var select = document.getElementById('langSel');
+    const select = document.getElementById('langSel');
     if (!select) return;
-    var refill = function () { fillSelector(select); };
+    const refill = function () { fillSelector(select); };
     refill();
-    select.addEventListener('change', function () { set(select.value); });
+    select.addEventListener('change', () => { set(select.value); });
     window.addEventListener('cv-languagechange', refill);
     window.addEventListener('cv-languagechoice', refill);
   }
@@ -310,7 +310,7 @@
   } else {
     start();
   }
-  window.addEventListener('languagechange', function () {
+  window.addEventListener('languagechange', () => {
     if (choice === 'auto') switchTo(detect(deviceLanguages()));
     fire('cv-languagechoice');
   });
