@@ -1,3 +1,6 @@
+// core/: what every module needs first: the platform record (here), the shared helpers
+// (util.js) and the service API (api.js).
+//
 // Platform record: where the page runs ("desktop", "ios", "android" or "web"),
 // and, under the desktop shell, the rule that sends outside links to the
 // user's browser or mail program instead of this window.

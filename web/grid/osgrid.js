@@ -1,3 +1,5 @@
+// grid/: grid mathematics.
+//
 // British National Grid: WGS84 <-> OSGB36 by the Ordnance Survey's seven-parameter
 // Helmert shift, the National Grid transverse Mercator, and lettered grid references.
 // Search, finds, pins and offline area names all read positions through this record.

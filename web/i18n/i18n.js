@@ -1,3 +1,5 @@
+// i18n/: the translation runtime (here) and the six language packs it reads.
+//
 // The translation runtime: picks the language, looks texts up with a British
 // English fallback, fills placeholders, chooses plural forms, formats numbers
 // and dates, and re-translates marked elements when the language changes.

@@ -1,3 +1,7 @@
+// map/: the map core, split by job: the relief catalogue (catalogue*.js), the saved view
+// (app-view-state.js), the map and CV (here), its chrome (app-ui.js), the hinge query
+// (fold.js) and the styles of the map and panel.
+//
 // The map core: builds the map from the relief catalogue, creates the application
 // record CV, and keeps the visible relief in step with the panel through apply().
 // Controls, popups, toasts and full-map mode live in app-ui.js, which loads next.

@@ -1,3 +1,7 @@
+// tiles/: the tile scheme, split by job: the saved-tile store (offline-store.js), fetching
+// (offline-fetch.js), pixel work (offline-pixels.js), the scheme itself (here), and the
+// terrain availability line (terrain-status.js).
+//
 // The cvc tile scheme: every relief, street, high-detail and historic tile is
 // asked for here. Per tile it decides whether the tile can hold data at all,
 // serves a saved offline copy, else fetches from the provider, tidies the
