@@ -3,7 +3,8 @@
 (() => {
   'use strict';
   const CVOffline = (window.CVOffline = window.CVOffline || {});
-  const internal = (CVOffline.internal = CVOffline.internal || {});
+  // The tile scheme's own files share their members on CVOffline.parts; no other module reads it.
+  const parts = (CVOffline.parts = CVOffline.parts || {});
 
   const IDLE_MS = 8000;
   const IGN_NO_DATA_LIMIT = 512;
@@ -124,14 +125,14 @@
       return null;
     }
     if (text === null || text.trim() !== IGN_NO_DATA_REPORT) return null;
-    if (internal.recordAvailability) internal.recordAvailability(sourceId, z, x, y, 'no-data');
+    if (parts.recordAvailability) parts.recordAvailability(sourceId, z, x, y, 'no-data');
     const err = new Error(`${sourceId} tile 404: IGN No data found (${z}/${x}/${y})`);
     err.code = 'IGN_NO_DATA';
     Object.assign(err, { source: sourceId, z, x, y, status: 404 });
     return err;
   }
 
-  Object.assign(internal, {
+  Object.assign(parts, {
     IDLE_MS, abortError, isAbort, fetchWithIdleTimeout, readBodyWithProgress, detectIgnNoData,
   });
 })();

@@ -4,7 +4,8 @@
 (() => {
   'use strict';
   const CVOffline = (window.CVOffline = window.CVOffline || {});
-  const internal = (CVOffline.internal = CVOffline.internal || {});
+  // The tile scheme's own files share their members on CVOffline.parts; no other module reads it.
+  const parts = (CVOffline.parts = CVOffline.parts || {});
 
   // A fresh buffer each time: the renderer may transfer (detach) what it is given.
   const empty = () => new ArrayBuffer(0);
@@ -48,7 +49,7 @@
   }
 
   function checkAbort(signal) {
-    if (signal && signal.aborted) throw internal.abortError();
+    if (signal && signal.aborted) throw parts.abortError();
   }
 
   /** Decodes tile bytes: through an image element where the page has one, else an image bitmap. */
@@ -190,7 +191,7 @@
       checkAbort(signal);
       return png;
     } catch (err) {
-      if (internal.isAbort(err) || options.availability) throw err;
+      if (parts.isAbort(err) || options.availability) throw err;
       return leaveOut('could not tidy', err);
     } finally {
       release(img, canvas);
@@ -228,7 +229,7 @@
     release(await decodeImage(bytes), null);
   }
 
-  Object.assign(internal, {
+  Object.assign(parts, {
     empty, KNOCK, outlineRecord, postProcess, cutFromAncestor, decodesAsImage, decodeImage,
   });
 })();

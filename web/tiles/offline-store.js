@@ -4,7 +4,8 @@
 (() => {
   'use strict';
   const CVOffline = (window.CVOffline = window.CVOffline || {});
-  const internal = (CVOffline.internal = CVOffline.internal || {});
+  // The tile scheme's own files share their members on CVOffline.parts; no other module reads it.
+  const parts = (CVOffline.parts = CVOffline.parts || {});
 
   const DB_NAME = 'cv-tiles';
   const DB_VERSION = 1;
@@ -117,7 +118,7 @@
     } catch {
       return null;
     }
-    const src = typeof source === 'string' ? (internal.sources && internal.sources.get(source)) || null : source;
+    const src = typeof source === 'string' ? (parts.sources && parts.sources.get(source)) || null : source;
     const verify = src && typeof src.verifyTile === 'function' ? src.verifyTile : null;
     while (record && record.d) {
       if (!verify) return record;
@@ -187,7 +188,7 @@
     });
   }
 
-  Object.assign(internal, {
+  Object.assign(parts, {
     openTileDb, newRevision, sameRecord, readTileRecord, changeTileRecord,
     readSavedTile, repairSavedTile, saveTileForArea, deleteAreaTiles,
   });

@@ -8,18 +8,18 @@
 // pixels, and falls back to a saved coarser tile when nothing else can be had.
 //
 // CVOffline: wrap(id, template, raster, inside, options), terrainAvailability().
-// CVOffline.internal, shared with the offline area download (loaded in order
-// offline-store, offline-fetch, offline-pixels, offline):
-//   sources (id → record), tileKey, tileBounds, tileCentre, resolveTileUrl(source, z, x, y),
-//   mayHoldData(record, z, x, y), loadTile(id, z, x, y, signal), recordAvailability(...),
-//   openTileDb, readSavedTile(key, source, z, x, y), saveTileForArea(key, bytes, areaId),
-//   repairSavedTile, deleteAreaTiles(areaId), changeTileRecord, sameRecord, newRevision,
-//   fetchWithIdleTimeout(attempt, signal), readBodyWithProgress(response, progress),
-//   detectIgnNoData(response, id, z, x, y), postProcess, cutFromAncestor, abortError, isAbort.
+// CVOffline.parts: the members the tile scheme's files (offline-store, offline-fetch,
+// offline-pixels, offline, loaded in that order) share among themselves.
+// CVOffline.internal: the few the offline area download uses: the source registry
+// (sources), tileKey, resolveTileUrl(source, z, x, y), mayHoldData(record, z, x, y),
+// openTileDb, readSavedTile(key, source, z, x, y), saveTileForArea(key, bytes, areaId),
+// deleteAreaTiles(areaId), fetchWithIdleTimeout(attempt, signal),
+// readBodyWithProgress(response, progress), detectIgnNoData(response, id, z, x, y), isAbort.
 (() => {
   'use strict';
   const CVOffline = (window.CVOffline = window.CVOffline || {});
-  const internal = (CVOffline.internal = CVOffline.internal || {});
+  // The tile scheme's own files share their members on CVOffline.parts; no other module reads it.
+  const parts = (CVOffline.parts = CVOffline.parts || {});
 
   const SCHEME = 'cvc';
   const R = 20037508.342789244;
@@ -50,7 +50,7 @@
       coverage: fn(o.coverage),
       availability,
       indexed: !!o.indexed,
-      verifyTile: fn(o.verifyTile) || (availability === 'ign-wmts' ? internal.decodesAsImage : null),
+      verifyTile: fn(o.verifyTile) || (availability === 'ign-wmts' ? parts.decodesAsImage : null),
       hasTile: fn(o.hasTile),
     });
     return `${SCHEME}://${id}/{z}/{x}/{y}`;
@@ -192,7 +192,7 @@
     if (src.coverage && !src.coverage(z, x, y)) return false;
     if (src.indexed && src.hasTile && !src.hasTile(z, x, y)) return false;
     if (src.clip) {
-      const outline = internal.outlineRecord(src.clip);
+      const outline = parts.outlineRecord(src.clip);
       if (outline) {
         const [w, s, e, n] = tileBounds(z, x, y);
         const b = outline.bbox;
@@ -211,7 +211,7 @@
     return async (signal, progress) => {
       const response = await fetch(url, { signal });
       if (src.availability === 'ign-wmts') {
-        const noData = await internal.detectIgnNoData(response, src.id, z, x, y);
+        const noData = await parts.detectIgnNoData(response, src.id, z, x, y);
         if (noData) throw noData;
       }
       if (response.status === 204 && src.indexed) throw new Error('Indexed history tile unavailable');
@@ -220,7 +220,7 @@
         if (response.body && !response.bodyUsed) response.body.cancel().catch(() => {});
         return { status: response.status, bytes: null };
       }
-      const bytes = progress ? await internal.readBodyWithProgress(response, progress) : await response.arrayBuffer();
+      const bytes = progress ? await parts.readBodyWithProgress(response, progress) : await response.arrayBuffer();
       return { status: response.status, bytes };
     };
   }
@@ -230,17 +230,17 @@
       const az = z - i, ax = Math.floor(x / 2 ** i), ay = Math.floor(y / 2 ** i);
       let saved = null;
       try {
-        saved = await internal.readSavedTile(tileKey(src.id, az, ax, ay), src, az, ax, ay);
+        saved = await parts.readSavedTile(tileKey(src.id, az, ax, ay), src, az, ax, ay);
       } catch {
         saved = null;
       }
       if (!saved || !saved.d) continue;
-      const tidy = await internal.postProcess(saved.d, src, az, ax, ay, signal);
-      if (!tidy.byteLength) return internal.empty();
-      if (signal && signal.aborted) throw internal.abortError();
-      const png = await internal.cutFromAncestor(tidy, i, x, y, signal);
+      const tidy = await parts.postProcess(saved.d, src, az, ax, ay, signal);
+      if (!tidy.byteLength) return parts.empty();
+      if (signal && signal.aborted) throw parts.abortError();
+      const png = await parts.cutFromAncestor(tidy, i, x, y, signal);
       if (!src.clip) return png;
-      return internal.postProcess(png, { clip: src.clip, availability: src.availability }, z, x, y, signal);
+      return parts.postProcess(png, { clip: src.clip, availability: src.availability }, z, x, y, signal);
     }
     return null;
   }
@@ -251,17 +251,17 @@
     const tracked = !!(src && src.availability);
     const record = (state) => { if (tracked) recordAvailability(id, z, x, y, state); };
 
-    if (src && !mayHoldData(src, z, x, y)) return internal.empty();
+    if (src && !mayHoldData(src, z, x, y)) return parts.empty();
 
     const key = tileKey(id, z, x, y);
-    const saved = await internal.readSavedTile(key, src, z, x, y);
+    const saved = await parts.readSavedTile(key, src, z, x, y);
     if (saved && saved.d) {
       try {
-        const bytes = await internal.postProcess(saved.d, src || {}, z, x, y, signal);
+        const bytes = await parts.postProcess(saved.d, src || {}, z, x, y, signal);
         record('available');
         return bytes;
       } catch (err) {
-        if (!internal.isAbort(err)) record('error');
+        if (!parts.isAbort(err)) record('error');
         throw err;
       }
     }
@@ -272,20 +272,20 @@
         const url = await resolveTileUrl(src, z, x, y);
         const attempt = providerAttempt(src, url, z, x, y);
         const timed = id === 'ea' || src.availability === 'ign-wmts';
-        const result = timed ? await internal.fetchWithIdleTimeout(attempt, signal) : await attempt(signal, null);
+        const result = timed ? await parts.fetchWithIdleTimeout(attempt, signal) : await attempt(signal, null);
         if (result.bytes) {
           if (src.verifyTile) await src.verifyTile(result.bytes, z, x, y);
-          const bytes = await internal.postProcess(result.bytes, src, z, x, y, signal);
+          const bytes = await parts.postProcess(result.bytes, src, z, x, y, signal);
           record('available');
           if (saved && !saved.d) {
-            await internal.repairSavedTile(key, saved, result.bytes).catch((err) => console.warn('saved tile not repaired', key, err));
+            await parts.repairSavedTile(key, saved, result.bytes).catch((err) => console.warn('saved tile not repaired', key, err));
           }
           return bytes;
         }
         reason = `${id} tile ${result.status}`;
         if (!src.raster) throw new Error(reason);
       } catch (err) {
-        if (internal.isAbort(err)) throw err;
+        if (parts.isAbort(err)) throw err;
         if (err && err.code === 'TERRAIN_TIMEOUT') {
           record('error');
           throw err;
@@ -333,9 +333,15 @@
     window.maplibregl.addProtocol(SCHEME, handleTileRequest);
   }
 
-  Object.assign(internal, {
+  Object.assign(parts, {
     sources, tileKey, tileBounds, tileCentre, bboxEpsg3857, shortestNumber, resolveTileUrl,
     recordAvailability, mayHoldData, loadTile, parseTileUrl, handleTileRequest, streetTemplateProvider,
+  });
+  const { openTileDb, readSavedTile, saveTileForArea, deleteAreaTiles, fetchWithIdleTimeout,
+    readBodyWithProgress, detectIgnNoData, isAbort } = parts;
+  CVOffline.internal = Object.freeze({
+    sources, tileKey, resolveTileUrl, mayHoldData, openTileDb, readSavedTile, saveTileForArea,
+    deleteAreaTiles, fetchWithIdleTimeout, readBodyWithProgress, detectIgnNoData, isAbort,
   });
   CVOffline.wrap = wrap;
   CVOffline.terrainAvailability = terrainAvailability;
