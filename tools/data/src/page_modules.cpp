@@ -18,6 +18,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 void writeHeader(std::ostringstream& out, const std::vector<std::string>& about) {
     out << "// " << kGeneratedNote << "\n//\n";
     for (const std::string& line : about) out << (line.empty() ? "//" : "// " + line) << "\n";
+    out << "'use strict';\n";
 }
 
 constexpr size_t kPointsPerLine = 10;

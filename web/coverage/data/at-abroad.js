@@ -4,6 +4,7 @@
 // (Austria has no coast, so this is a band along its whole outline with a hole inside).
 // Source: Natural Earth 1:10m admin-0 countries (public domain), via npm world-atlas countries-10m.json.
 // Built: the border lines buffered by 8 km, simplified to 60 m; 4 decimals.
+'use strict';
 window.AT_ABROAD = {
   bbox: [9.414, 46.3054, 17.2552, 49.0795],
   rings: [

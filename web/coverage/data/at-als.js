@@ -5,6 +5,7 @@
 // Source: Natural Earth 1:10m admin-0 countries (public domain), via npm world-atlas countries-10m.json.
 // Built: the national outline simplified to 15 m; 4 decimals.
 // Cut along a 0.5-degree grid so that each test walks only the short rings near the point.
+'use strict';
 window.AT_ALS = {
   bbox: [9.5203, 46.379, 17.1488, 49.0098],
   rings: [

@@ -6,6 +6,7 @@
 // Source: Natural Earth 1:10m admin-0 countries (public domain), via npm world-atlas countries-10m.json.
 // Built: clipped at 74.74 N, islands under 25 km2 dropped, simplified to 700 m; 4 decimals.
 // Cut along a 3-degree grid so that each test walks only the short rings near the point.
+'use strict';
 window.CA_HRDEM = {
   bbox: [-141.0044, 41.6696, -52.6163, 74.74],
   rings: [

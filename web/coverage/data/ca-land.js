@@ -4,6 +4,7 @@
 // Source: Natural Earth 1:10m admin-0 countries (public domain), via npm world-atlas countries-10m.json.
 // Built: islands under 1000 km2 dropped, simplified to 5 km; 3 decimals.
 // Cut along a 4-degree grid so that each test walks only the short rings near the point.
+'use strict';
 window.CA_LAND = {
   bbox: [-141.004, 41.67, -52.616, 83.116],
   rings: [

@@ -3,6 +3,7 @@
 // Near Denmark's land border: everything within 8 km of the border with Germany, on both sides.
 // Source: Natural Earth 1:10m admin-0 countries (public domain), via npm world-atlas countries-10m.json.
 // Built: the shared border line buffered by 8 km, simplified to 60 m; 4 decimals.
+'use strict';
 window.DK_ABROAD = {
   bbox: [8.5314, 54.7274, 9.5657, 54.9802],
   rings: [

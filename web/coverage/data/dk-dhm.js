@@ -5,6 +5,7 @@
 // Source: Natural Earth 1:10m admin-0 countries (public domain), via npm world-atlas countries-10m.json.
 // Built: grown 2 km, simplified to 60 m, islets under 0.2 km2 dropped; 4 decimals.
 // Cut along a 0.5-degree grid so that each test walks only the short rings near the point.
+'use strict';
 window.DK_DHM = {
   bbox: [8.0625, 54.55, 15.1824, 57.7687],
   rings: [

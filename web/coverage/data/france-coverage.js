@@ -5,6 +5,7 @@
 // Standing in for IGN's own coverage, which is not available here: every tile touching
 // metropolitan France (Corsica included) counts as covered.
 // Source: IGN Admin Express via gregoiredavid/france-geojson metropole outline (Licence Ouverte).
+'use strict';
 
 // CVFranceCoverage.intersects(z, x, y): whether an XYZ tile meets a zoom-10 tile with IGN
 // relief. Above zoom 10 that is the tile's zoom-10 ancestor; below, the block it covers.

@@ -4,6 +4,7 @@
 // on both sides of it.
 // Source: Natural Earth 1:10m admin-0 countries (public domain), via npm world-atlas countries-10m.json.
 // Built: the shared border lines buffered by 8 km, simplified to 60 m; 4 decimals.
+'use strict';
 window.NL_ABROAD = {
   bbox: [3.2328, 50.6731, 7.3157, 53.315],
   rings: [

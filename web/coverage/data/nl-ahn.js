@@ -5,6 +5,7 @@
 // Source: Natural Earth 1:10m admin-0 countries (public domain), via npm world-atlas countries-10m.json.
 // Built: grown 3 km, simplified to 40 m; longitude, latitude pairs with 4 decimals.
 // Cut along a 0.5-degree grid so that each test walks only the short rings near the point.
+'use strict';
 window.NL_AHN = {
   bbox: [3.306, 50.7474, 7.2244, 53.585],
   rings: [

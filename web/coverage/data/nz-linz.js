@@ -6,6 +6,7 @@
 // Source: Natural Earth 1:10m admin-0 countries (public domain), via npm world-atlas countries-10m.json.
 // Built: grown 1 km, simplified to 150 m, islands under 2 km2 dropped; 4 decimals.
 // Cut along a 1-degree grid so that each test walks only the short rings near the point.
+'use strict';
 window.NZ_LINZ = {
   bbox: [166.4555, -48.0078, 178.5788, -34.3878],
   rings: [

@@ -4,6 +4,7 @@
 // austria: the national border of Austria, one ring, for Austria's relief tiles.
 // Source: Natural Earth 1:10m admin-0 countries (public domain), via npm world-atlas countries-10m.json.
 // Built: simplified to about 900 points; 5 decimals.
+'use strict';
 // Outlines that relief tiles are clipped to: name -> rings of longitude, latitude pairs.
 window.CV_OUTLINES = Object.freeze({
   austria: [

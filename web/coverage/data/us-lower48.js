@@ -5,6 +5,7 @@
 // Built: the states other than Alaska, Hawaii and the territories merged, simplified to 600 m,
 // islands under 4 km2 dropped; longitude, latitude pairs with 4 decimals.
 // Cut along a 2-degree grid so that each test walks only the short rings near the point.
+'use strict';
 window.US_LOWER48 = {
   bbox: [-124.7336, 24.5149, -66.9819, 49.3847],
   rings: [
