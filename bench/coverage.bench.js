@@ -13,13 +13,14 @@ if (typeof globalThis.gc !== 'function') {
   process.exit(2);
 }
 
-const file = process.argv[2] || 'ca-hrdem.js';
+const file = process.argv[2] || 'coverage/data/ca-hrdem.js';
 const SIDE = Number(process.argv[3]) || 1000;
 
 // The module runs as a plain function over a bare window: a vm or DOM window would put an
 // interceptor in front of every global lookup and measure that instead.
 const window = {};
-new Function('window', readFileSync(new URL(`../web/${file}`, import.meta.url), 'utf8'))(window);
+for (const script of ['coverage/ring-set.js', file])
+  new Function('window', readFileSync(new URL(`../web/${script}`, import.meta.url), 'utf8'))(window);
 const dataName = Object.keys(window).find((k) => Array.isArray(window[k]?.rings));
 const predicateName = Object.keys(window).find((k) => typeof window[k] === 'function');
 const set = window[dataName];

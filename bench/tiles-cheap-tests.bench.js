@@ -6,9 +6,9 @@ import { readFileSync } from 'node:fs';
 import { loadPage } from '../tests/web/page-env.js';
 
 const config = JSON.parse(readFileSync(new URL('../tests/fixtures/config.test.json', import.meta.url), 'utf8'));
-const SCRIPTS = ['i18n.js', 'us-lower48.js', 'nl-ahn.js', 'nl-abroad.js', 'nz-linz.js', 'ca-hrdem.js', 'ca-land.js',
-  'dk-dhm.js', 'dk-abroad.js', 'at-als.js', 'at-abroad.js', 'outlines.js', 'france-coverage.js',
-  'offline-store.js', 'offline-fetch.js', 'offline-pixels.js', 'offline.js', 'api.js', 'catalogue-street.js', 'catalogue.js'];
+const SCRIPTS = ['core/util.js', 'i18n/i18n.js', 'coverage/ring-set.js', 'coverage/data/us-lower48.js', 'coverage/data/nl-ahn.js', 'coverage/data/nl-abroad.js', 'coverage/data/nz-linz.js', 'coverage/data/ca-hrdem.js', 'coverage/data/ca-land.js',
+  'coverage/data/dk-dhm.js', 'coverage/data/dk-abroad.js', 'coverage/data/at-als.js', 'coverage/data/at-abroad.js', 'coverage/data/outlines.js', 'coverage/data/france-coverage.js',
+  'tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js'];
 const window = loadPage(SCRIPTS, { before(w) { w.CORVANE = { api: config.origins.api, production: false, origins: config.origins }; } });
 const { internal } = window.CVOffline;
 

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { chromium } from 'playwright-core';
 
 const web = new URL('../web/', import.meta.url);
-const SCRIPTS = ['outlines.js', 'offline-store.js', 'offline-fetch.js', 'offline-pixels.js', 'offline.js'];
+const SCRIPTS = ['coverage/data/outlines.js', 'tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js'];
 const TILES = 500;
 
 const server = http.createServer((req, res) => {
@@ -29,7 +29,7 @@ try {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   const results = await page.evaluate(async (count) => {
-    const { postProcess, decodeImage } = CVOffline.internal;
+    const { postProcess, decodeImage } = CVOffline.parts;
     const DISTINCT = 50; // distinct tiles, each tidied count / DISTINCT times
     // Relief-like tiles: smooth shading with noise, and 8 % painted-white no-data pixels for the knock-out case.
     async function tile(seed, { white = 0, uniform = null } = {}) {

@@ -44,15 +44,15 @@ const PAGE_HELPERS = () => {
   /** One tile through the scheme: { bytes } or { error, code, name }. */
   T.load = async (id, z, x, y, signal) => {
     try {
-      return { bytes: toArray(await CVOffline.internal.loadTile(id, z, x, y, signal)) };
+      return { bytes: toArray(await CVOffline.parts.loadTile(id, z, x, y, signal)) };
     } catch (err) {
       return { error: err.message, code: err.code, name: err.name };
     }
   };
   T.save = (id, z, x, y, bytes, area) =>
-    CVOffline.internal.saveTileForArea(`${id}/${z}/${x}/${y}`, new Uint8Array(bytes).buffer, area);
+    CVOffline.parts.saveTileForArea(`${id}/${z}/${x}/${y}`, new Uint8Array(bytes).buffer, area);
   T.record = async (key) => {
-    const r = await CVOffline.internal.readTileRecord(key);
+    const r = await CVOffline.parts.readTileRecord(key);
     return r && { ...r, d: r.d && toArray(r.d) };
   };
   T.origin = (name) => CORVANE.origins[name];
@@ -65,7 +65,7 @@ const PAGE_HELPERS = () => {
  */
 export async function openTilePage(t, options = {}) {
   const opened = await openPage(t, { hash: '4/0/-30', ...options });
-  await opened.page.waitForFunction(() => window.CVOffline && window.CVOffline.internal && window.CVOffline.internal.loadTile);
+  await opened.page.waitForFunction(() => window.CVOffline && window.CVOffline.parts && window.CVOffline.parts.loadTile);
   await opened.page.evaluate(PAGE_HELPERS);
   return opened;
 }

@@ -18,7 +18,7 @@ before(async () => {
 });
 after(() => server.close());
 
-const loadApi = (config) => loadPage(['api.js'], { before(window) { if (config) window.CORVANE = config(); } });
+const loadApi = (config) => loadPage(['core/api.js'], { before(window) { if (config) window.CORVANE = config(); } });
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const failure = async (promise) => {
   try { await promise; } catch (error) { return error; }

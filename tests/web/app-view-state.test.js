@@ -6,7 +6,7 @@ import { loadPage } from './page-env.js';
 const DEFAULT = { center: [-1.6745, 51.3925], zoom: 13.5, bearing: 0, pitch: 0 };
 
 function viewState(stored, url = 'http://app.test/') {
-  const window = loadPage(['app-view-state.js'], {
+  const window = loadPage(['map/app-view-state.js'], {
     url,
     before: (w) => { if (stored !== undefined) w.localStorage.setItem('cv.view', stored); },
   });

@@ -12,7 +12,7 @@ const TOKEN = 'A'.repeat(280) + 'b_c-d.e' + '0123456789';
 
 /** Runs the catalogue with a CORVANE record made from the test configuration plus `overrides`. */
 function loadCatalogue({ overrides = {}, before, url } = {}) {
-  return loadPage(['api.js', 'catalogue-street.js', 'catalogue.js'], {
+  return loadPage(['core/api.js', 'map/catalogue-street.js', 'map/catalogue.js'], {
     url,
     before(window) {
       window.CORVANE = Object.assign({ api: ORIGINS.api, origins: ORIGINS }, testConfig.page, overrides);
@@ -150,8 +150,8 @@ describe('enhanced-view areas and the area lookup', () => {
 });
 
 test('area lookup over the real coverage outlines', () => {
-  const rings = ['us-lower48.js', 'nl-ahn.js', 'nz-linz.js', 'ca-hrdem.js', 'dk-dhm.js', 'at-als.js'];
-  const window = loadPage([...rings, 'api.js', 'catalogue-street.js', 'catalogue.js'], {
+  const rings = ['coverage/ring-set.js', 'coverage/data/us-lower48.js', 'coverage/data/nl-ahn.js', 'coverage/data/nz-linz.js', 'coverage/data/ca-hrdem.js', 'coverage/data/dk-dhm.js', 'coverage/data/at-als.js'];
+  const window = loadPage([...rings, 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js'], {
     before(w) { w.CORVANE = Object.assign({ api: ORIGINS.api, origins: ORIGINS }, testConfig.page); },
   });
   const rows = [

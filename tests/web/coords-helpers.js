@@ -4,8 +4,8 @@ import { loadPage } from './page-env.js';
 
 const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.js`);
 
-export function loadCoords({ languages = ['en-GB'], scripts = ['osgrid.js', 'search-coords.js'], before } = {}) {
-  return loadPage([...PACKS, 'i18n.js', ...scripts], { languages, before });
+export function loadCoords({ languages = ['en-GB'], scripts = ['grid/osgrid.js', 'search/search-coords.js', 'search/search-readers.js'], before } = {}) {
+  return loadPage([...PACKS, 'i18n/i18n.js', ...scripts], { languages, before });
 }
 
 /** mulberry32: small, fast and repeatable. */

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPage } from './page-env.js';
 
-const { CVFranceCoverage: france } = loadPage(['france-coverage.js']);
+const { CVFranceCoverage: france } = loadPage(['coverage/data/france-coverage.js']);
 
 test('rows: zoom-10 rows of ascending, disjoint column ranges, frozen', () => {
   const rows = Object.keys(france.rows).map(Number);

@@ -6,19 +6,19 @@ import { readFileSync } from 'node:fs';
 import { loadPage, webRoot } from './page-env.js';
 
 const SETS = [
-  { file: 'us-lower48.js', data: 'US_LOWER48', predicate: 'inUSLower48', indexed: true, decimals: 4 },
-  { file: 'nl-ahn.js', data: 'NL_AHN', predicate: 'inNetherlands', indexed: true, decimals: 4 },
-  { file: 'nl-abroad.js', data: 'NL_ABROAD', predicate: 'nearAbroadNL', indexed: false, decimals: 4 },
-  { file: 'nz-linz.js', data: 'NZ_LINZ', predicate: 'inNewZealand', indexed: true, decimals: 4 },
-  { file: 'ca-hrdem.js', data: 'CA_HRDEM', predicate: 'inCanadaHRDEM', indexed: true, decimals: 4 },
-  { file: 'ca-land.js', data: 'CA_LAND', predicate: 'inCanadaLand', indexed: true, decimals: 3 },
-  { file: 'dk-dhm.js', data: 'DK_DHM', predicate: 'inDenmark', indexed: true, decimals: 4 },
-  { file: 'dk-abroad.js', data: 'DK_ABROAD', predicate: 'nearAbroadDK', indexed: false, decimals: 4 },
-  { file: 'at-als.js', data: 'AT_ALS', predicate: 'inAustria', indexed: true, decimals: 4 },
-  { file: 'at-abroad.js', data: 'AT_ABROAD', predicate: 'nearAbroadAT', indexed: false, decimals: 4 },
+  { file: 'coverage/data/us-lower48.js', data: 'US_LOWER48', predicate: 'inUSLower48', indexed: true, decimals: 4 },
+  { file: 'coverage/data/nl-ahn.js', data: 'NL_AHN', predicate: 'inNetherlands', indexed: true, decimals: 4 },
+  { file: 'coverage/data/nl-abroad.js', data: 'NL_ABROAD', predicate: 'nearAbroadNL', indexed: false, decimals: 4 },
+  { file: 'coverage/data/nz-linz.js', data: 'NZ_LINZ', predicate: 'inNewZealand', indexed: true, decimals: 4 },
+  { file: 'coverage/data/ca-hrdem.js', data: 'CA_HRDEM', predicate: 'inCanadaHRDEM', indexed: true, decimals: 4 },
+  { file: 'coverage/data/ca-land.js', data: 'CA_LAND', predicate: 'inCanadaLand', indexed: true, decimals: 3 },
+  { file: 'coverage/data/dk-dhm.js', data: 'DK_DHM', predicate: 'inDenmark', indexed: true, decimals: 4 },
+  { file: 'coverage/data/dk-abroad.js', data: 'DK_ABROAD', predicate: 'nearAbroadDK', indexed: false, decimals: 4 },
+  { file: 'coverage/data/at-als.js', data: 'AT_ALS', predicate: 'inAustria', indexed: true, decimals: 4 },
+  { file: 'coverage/data/at-abroad.js', data: 'AT_ABROAD', predicate: 'nearAbroadAT', indexed: false, decimals: 4 },
 ];
 
-const page = loadPage([...SETS.map((s) => s.file), 'outlines.js']);
+const page = loadPage(['coverage/ring-set.js', ...SETS.map((s) => s.file), 'coverage/data/outlines.js']);
 
 // The even-odd rule written out plainly, without bounding boxes, to check the indexed walk.
 function reference(set, lng, lat) {
@@ -36,7 +36,7 @@ function reference(set, lng, lat) {
 function withData(spec, record) {
   const source = readFileSync(webRoot + spec.file, 'utf8')
     .replace(/window\.\w+ = \{[\s\S]*?\n\};\n/, () => `window.${spec.data} = ${JSON.stringify(record)};\n`);
-  return loadPage([{ source }])[spec.predicate];
+  return loadPage(['coverage/ring-set.js', { source }])[spec.predicate];
 }
 
 describe('places', () => {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { loadPage } from './page-env.js';
 
 test('CVFold answers none and clears the hinge marks', () => {
-  const window = loadPage(['fold.js'], {
+  const window = loadPage(['map/fold.js'], {
     before(w) {
       w.document.documentElement.setAttribute('data-fold', 'v');
       w.document.documentElement.style.setProperty('--fold-at', '400px');

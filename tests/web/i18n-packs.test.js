@@ -8,12 +8,12 @@ import { loadPage, webRoot } from './page-env.js';
 
 const LANGUAGES = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'];
 const COMPANIONS = ['companion-i18n', 'companion-detail-i18n', 'search-i18n', 'engagement-i18n', 'print-title-i18n']
-  .map((name) => `${name}.js`)
+  .map((name) => `i18n/${name}.js`)
   .filter((file) => existsSync(webRoot + file));
 
 const packFiles = LANGUAGES.map((tag) => `i18n/${tag}.js`);
 const packsOnly = loadPage(packFiles).CV_I18N;
-const merged = loadPage([...packFiles, ...COMPANIONS, 'i18n.js']).CVI18n.catalogues;
+const merged = loadPage([...packFiles, ...COMPANIONS, 'i18n/i18n.js']).CVI18n.catalogues;
 
 const placeholders = (text) => [...text.matchAll(/\{([\p{L}\p{N}_]+)\}/gu)].map((m) => m[1]).sort();
 const texts = (value) => (typeof value === 'string' ? [value] : Object.values(value));

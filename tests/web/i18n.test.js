@@ -7,7 +7,7 @@ import { loadPage, runScript } from './page-env.js';
 const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.js`);
 
 function open({ languages = ['en-GB'], stored, html = '', before } = {}) {
-  return loadPage([...PACKS, 'i18n.js'], {
+  return loadPage([...PACKS, 'i18n/i18n.js'], {
     languages,
     html,
     before(window) {
@@ -284,7 +284,7 @@ test('companion tables fill every language in load order and overwrite nothing',
     single: { 'en-GB': { 'common.close': 'Overwritten?', 'history.imprint': 'Imprint' } },
     derive: (strings) => ({ 'layers.national.nrw': `${strings['layers.germany']} · ${strings['layers.terrain']}` })
   };
-  const window = loadPage([...PACKS, { source: `(window.CV_I18N_TABLES = window.CV_I18N_TABLES || []).push(${serialise(table)});` }, 'i18n.js'], { languages: ['de'] });
+  const window = loadPage([...PACKS, { source: `(window.CV_I18N_TABLES = window.CV_I18N_TABLES || []).push(${serialise(table)});` }, 'i18n/i18n.js'], { languages: ['de'] });
   const { CVI18n } = window;
   assert.equal(CVI18n.t('layers.opacity'), 'Deckkraft');
   assert.equal(CVI18n.t('layers.national.nrw'), 'Deutschland · Gelände');

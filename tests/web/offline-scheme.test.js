@@ -8,7 +8,7 @@ import { loadPage } from './page-env.js';
 // Values made in the page's realm, compared as plain data.
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
-const OFFLINE = ['offline-store.js', 'offline-fetch.js', 'offline-pixels.js', 'offline.js'];
+const OFFLINE = ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js'];
 
 function page({ before } = {}) {
   const window = loadPage(OFFLINE, {
@@ -18,7 +18,7 @@ function page({ before } = {}) {
       if (before) before(w);
     },
   });
-  return { window, internal: window.CVOffline.internal };
+  return { window, internal: window.CVOffline.parts };
 }
 
 test('templates resolve their first placeholders, with the tile extent in shortest form', async (t) => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import proj4 from 'proj4';
 import { loadCoords, prng, between } from './coords-helpers.js';
 
-const { OSGrid } = loadCoords({ scripts: ['osgrid.js'] });
+const { OSGrid } = loadCoords({ scripts: ['grid/osgrid.js'] });
 const dms = (d, m, s) => d + m / 60 + s / 3600;
 
 test('the projection reproduces the OS worked example to the millimetre', () => {

@@ -15,7 +15,8 @@ export function loadPage(scripts, { url = 'http://app.test/', languages, html = 
   if (languages) Object.defineProperty(window.navigator, 'languages', { get: () => languages, configurable: true });
   if (html) window.document.body.innerHTML = html;
   if (before) before(window);
-  for (const file of scripts) runScript(window, file);
+  // The shared helpers load before every module on the page.
+  for (const file of ['core/util.js', ...scripts.filter((f) => f !== 'core/util.js')]) runScript(window, file);
   return window;
 }
 

@@ -6,7 +6,7 @@ const desktop = (w) => { w.__CORVANE_DESKTOP__ = Object.freeze({ shell: 'gtk' })
 
 test('platform record: desktop from the shell marker or the configuration', () => {
   for (const before of [desktop, (w) => { w.CORVANE = { platform: 'desktop' }; }]) {
-    const w = loadPage(['platform.js'], { before });
+    const w = loadPage(['core/platform.js'], { before });
     assert.equal(w.CVPlatform.name, 'desktop');
     assert.equal(w.CVPlatform.native, false);
     assert.equal(w.CVPlatform.store, 'apple');
@@ -20,12 +20,12 @@ test('platform record: desktop from the shell marker or the configuration', () =
 });
 
 test('platform record: web picks web, else by store', () => {
-  const w = loadPage(['platform.js']);
+  const w = loadPage(['core/platform.js']);
   assert.equal(w.CVPlatform.name, 'web');
   assert.equal(w.CVPlatform.pick({ web: 'w', ios: 'i', android: 'a' }), 'w');
   assert.equal(w.CVPlatform.pick({ ios: 'i', android: 'a' }), 'i');
   w.close();
-  const android = loadPage(['platform.js'], {
+  const android = loadPage(['core/platform.js'], {
     before: (win) => Object.defineProperty(win.navigator, 'userAgent', { get: () => 'Mozilla/5.0 (Linux; Android 14)' }),
   });
   assert.equal(android.CVPlatform.store, 'google');
@@ -34,7 +34,7 @@ test('platform record: web picks web, else by store', () => {
 });
 
 test('platform record: a configuration that arrives later turns web into desktop once', async () => {
-  const w = loadPage(['platform.js']);
+  const w = loadPage(['core/platform.js']);
   const seen = [];
   w.addEventListener('cv-platform', (e) => seen.push(e.detail.name));
   w.CORVANE = { platform: 'desktop' };
@@ -46,7 +46,7 @@ test('platform record: a configuration that arrives later turns web into desktop
 });
 
 test('external link rule: outside https and mail links leave through a navigation', () => {
-  const w = loadPage(['platform.js'], {
+  const w = loadPage(['core/platform.js'], {
     url: 'corvane://app.corvane/index.html',
     before: desktop,
     html: `<a id="out" href="https://example.org/terms"><span id="inner">Terms</span></a>

@@ -28,7 +28,7 @@ function fakeMap() {
 
 function page() {
   const map = fakeMap();
-  const window = loadPage(['i18n.js', 'offline-store.js', 'offline-fetch.js', 'offline-pixels.js', 'offline.js'], {
+  const window = loadPage(['i18n/i18n.js', 'tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js'], {
     languages: ['en-GB'],
     html: '<div id="terrainStatus" role="status" hidden></div><input type="checkbox" id="lidarOn" checked>',
   });
@@ -39,9 +39,9 @@ function page() {
       { id: 'fr-hd', minzoom: 10, maxzoom: 18 },
     ],
   };
-  runScript(window, 'terrain-status.js');
+  runScript(window, 'tiles/terrain-status.js');
   const box = window.document.getElementById('terrainStatus');
-  return { window, map, box, record: window.CVOffline.internal.recordAvailability };
+  return { window, map, box, record: window.CVOffline.parts.recordAvailability };
 }
 
 // Zoom-14 tile holding the point (3.1, 45.7): the level drawn at map zoom 13.4.

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Rebuilds the page's coverage modules (web/*.js) and heritage files (web/heat/) from the open
+# Rebuilds the page's coverage modules (web/coverage/data/*.js) and heritage files (web/heat/) from the open
 # sources. Usage: tools/data/regenerate.sh <build dir holding corvane-data> [module...]
 # Heritage modules: hillforts, roman-roads-gb, swiss-years; every other name is a coverage module.
 set -eu
@@ -34,7 +34,7 @@ if [ $all -eq 1 ] || [ -n "$coverage" ]; then
     --countries "$root/node_modules/world-atlas/countries-10m.json" \
     --us-states "$root/node_modules/us-atlas/states-10m.json" \
     --france "$france" \
-    --out "$root/web" $coverage
+    --out "$root/web/coverage/data" $coverage
 fi
 
 wants() { [ $all -eq 1 ] || case " $heritage " in *" $1 "*) true ;; *) false ;; esac; }

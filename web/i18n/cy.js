@@ -1,4 +1,5 @@
 // Welsh.
+'use strict';
 (window.CV_I18N = window.CV_I18N || {})["cy"] = {
   meta: { name: "Cymraeg", review: "machine-assisted draft, awaiting review by a native speaker" },
   strings: {

@@ -1,4 +1,5 @@
 // German.
+'use strict';
 (window.CV_I18N = window.CV_I18N || {})["de"] = {
   meta: { name: "Deutsch", review: "machine-assisted draft, awaiting review by a native speaker" },
   strings: {

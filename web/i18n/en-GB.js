@@ -1,4 +1,5 @@
 // British English: the source texts.
+'use strict';
 (window.CV_I18N = window.CV_I18N || {})["en-GB"] = {
   meta: { name: "English", review: "source" },
   strings: {

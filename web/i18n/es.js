@@ -1,4 +1,5 @@
 // Spanish.
+'use strict';
 (window.CV_I18N = window.CV_I18N || {})["es"] = {
   meta: { name: "Español", review: "machine-assisted draft, awaiting review by a native speaker" },
   strings: {

@@ -1,4 +1,5 @@
 // French.
+'use strict';
 (window.CV_I18N = window.CV_I18N || {})["fr"] = {
   meta: { name: "Français", review: "machine-assisted draft, awaiting review by a native speaker" },
   strings: {

@@ -1,4 +1,5 @@
 // Dutch.
+'use strict';
 (window.CV_I18N = window.CV_I18N || {})["nl"] = {
   meta: { name: "Nederlands", review: "machine-assisted draft, awaiting review by a native speaker" },
   strings: {

@@ -18,7 +18,7 @@ void usage(std::ostream& out) {
            "  --countries FILE  world-atlas countries-10m.json (Natural Earth 1:10m countries)\n"
            "  --us-states FILE  us-atlas states-10m.json\n"
            "  --france FILE     metropolitan France outline (GeoJSON)\n"
-           "  --out DIR         where the page modules are written (web/)\n"
+           "  --out DIR         where the page modules are written (web/coverage/data/)\n"
            "  MODULE            build only these (default: all):";
     for (const std::string& name : corvane::data::coverageModuleNames()) out << " " << name;
     out << "\n\n";

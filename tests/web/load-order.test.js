@@ -1,0 +1,38 @@
+// The page's scripts load in a fixed order (each module may rely on the globals of the
+// ones before it): index.html must list every module's files, in module order, and
+// every file it names must exist.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, existsSync } from 'node:fs';
+import { webRoot } from './page-env.js';
+
+// [module, its files in load order]; config.js is written by the build.
+const MODULES = [
+  ['platform', ['core/platform.js', 'core/util.js']],
+  ['packs', ['i18n/en-GB.js', 'i18n/cy.js', 'i18n/fr.js', 'i18n/de.js', 'i18n/nl.js', 'i18n/es.js']],
+  ['i18n', ['i18n/i18n.js']],
+  ['fold', ['map/fold.js']],
+  ['renderer', ['vendor/maplibre-gl.js']],
+  ['config', ['config.js', 'core/api.js']],
+  ['osgrid', ['grid/osgrid.js']],
+  ['coverage', ['coverage/ring-set.js', ...['us-lower48', 'nl-ahn', 'nl-abroad', 'nz-linz', 'ca-hrdem', 'ca-land',
+    'dk-dhm', 'dk-abroad', 'at-als', 'at-abroad', 'outlines', 'france-coverage'].map((m) => `coverage/data/${m}.js`)]],
+  ['offline', ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js']],
+  ['app', ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/app-ui.js']],
+  ['terrain-status', ['tiles/terrain-status.js']],
+  ['search-coords', ['search/search-coords.js']],
+  ['search', ['search/search-readers.js']],
+];
+
+const html = readFileSync(`${webRoot}index.html`, 'utf8');
+const listed = (pattern) => [...html.matchAll(pattern)].map((m) => m[1]);
+
+test('index.html loads the modules in order, and only those', () => {
+  assert.deepEqual(listed(/<script src="([^"]+)"><\/script>/g), MODULES.flatMap(([, files]) => files));
+});
+
+test('every page file index.html names is in the tree', () => {
+  const built = new Set(['config.js', 'vendor/maplibre-gl.js', 'vendor/maplibre-gl.css']);
+  const files = [...listed(/<script src="([^"]+)"/g), ...listed(/<link rel="stylesheet" href="([^"]+)"/g)];
+  assert.deepEqual(files.filter((f) => !built.has(f) && !existsSync(webRoot + f)), []);
+});

@@ -1,0 +1,29 @@
+// Small helpers every later module shares, on one early record (CVUtil).
+(() => {
+  'use strict';
+
+  // A translated text in the current language, or the key itself while no translation
+  // runtime is loaded (a module then still works, in keys).
+  const t = (key, params) => {
+    const i18n = window.CVI18n;
+    return i18n && typeof i18n.t === 'function' ? i18n.t(key, params) : key;
+  };
+
+  // A longitude brought into [-180, 180).
+  const byId = (id) => document.getElementById(id);
+
+  // A module that loads later, or null when this build or page lacks it.
+  const later = (name) => window[name] || null;
+
+  const wrapLng = (lng) => ((((lng + 180) % 360) + 360) % 360) - 180;
+
+  window.CVUtil = Object.freeze({
+    t,
+    byId,
+    later,
+    wrapLng,
+    // The WGS84 ellipsoid: equatorial radius in metres and flattening.
+    WGS84_A: 6378137,
+    WGS84_F: 1 / 298.257223563
+  });
+})();

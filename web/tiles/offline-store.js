@@ -1,0 +1,195 @@
+// The tile store cv-tiles: tiles saved for offline areas, and the area records.
+// Every change to a tile record is a single-transaction read-modify-write that
+// compares revisions, so two writers never lose an area id or a newer tile.
+(() => {
+  'use strict';
+  const CVOffline = (window.CVOffline = window.CVOffline || {});
+  // The tile scheme's own files share their members on CVOffline.parts; no other module reads it.
+  const parts = (CVOffline.parts = CVOffline.parts || {});
+
+  const DB_NAME = 'cv-tiles';
+  const DB_VERSION = 1;
+  let opening = null;
+
+  /** Opens the store once and keeps the connection for the page's lifetime. */
+  function openTileDb() {
+    if (opening) return opening;
+    opening = new Promise((resolve, reject) => {
+      let req;
+      try {
+        req = indexedDB.open(DB_NAME, DB_VERSION);
+      } catch (err) {
+        reject(err);
+        return;
+      }
+      req.onupgradeneeded = () => {
+        const db = req.result;
+        if (!db.objectStoreNames.contains('tiles')) {
+          db.createObjectStore('tiles', { keyPath: 'k' }).createIndex('area', 'a', { multiEntry: true });
+        }
+        if (!db.objectStoreNames.contains('areas')) db.createObjectStore('areas', { keyPath: 'id' });
+      };
+      req.onsuccess = () => {
+        const db = req.result;
+        // Another tab upgrading the store, or the browser closing it: open afresh next time.
+        db.onversionchange = () => { db.close(); opening = null; };
+        db.onclose = () => { opening = null; };
+        resolve(db);
+      };
+      req.onerror = () => reject(req.error || new Error('Tile store unavailable'));
+      req.onblocked = () => reject(new Error('Tile store blocked'));
+    });
+    return opening;
+  }
+
+  /** Four random unsigned 32-bit numbers, joined by "-". */
+  function newRevision() {
+    return Array.from(crypto.getRandomValues(new Uint32Array(4))).join('-');
+  }
+
+  function sameBytes(a, b) {
+    if (a === b) return true;
+    if (!a || !b || a.byteLength !== b.byteLength) return false;
+    const x = new Uint8Array(a.buffer || a, a.byteOffset || 0, a.byteLength);
+    const y = new Uint8Array(b.buffer || b, b.byteOffset || 0, b.byteLength);
+    for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return false;
+    return true;
+  }
+
+  /** Whether two tile records (or their absence) are the same stored record. */
+  function sameRecord(a, b) {
+    if (!a || !b) return !a && !b;
+    if (a.revision || b.revision) return !!a.revision && a.revision === b.revision;
+    return sameBytes(a.d, b.d);
+  }
+
+  function abortedBy(tx, fallback) {
+    return tx._cause || tx.error || new Error(fallback);
+  }
+
+  /** Reads one tile record in a read-only transaction; null when there is none. */
+  async function readTileRecord(key) {
+    const db = await openTileDb();
+    return new Promise((resolve, reject) => {
+      const tx = db.transaction('tiles', 'readonly');
+      const req = tx.objectStore('tiles').get(key);
+      tx.oncomplete = () => resolve(req.result || null);
+      tx.onabort = tx.onerror = () => reject(abortedBy(tx, 'Tile transaction aborted'));
+    });
+  }
+
+  /**
+   * Single-transaction read-modify-write of one tile record. `change(current)`
+   * returns the record to store, or `current` itself to leave it untouched.
+   * Settles when the transaction completes, with the record now standing.
+   */
+  async function changeTileRecord(key, change) {
+    const db = await openTileDb();
+    return new Promise((resolve, reject) => {
+      const tx = db.transaction('tiles', 'readwrite');
+      const store = tx.objectStore('tiles');
+      let standing = null;
+      const get = store.get(key);
+      get.onsuccess = () => {
+        const current = get.result || null;
+        try {
+          const next = change(current);
+          standing = next;
+          if (next && next !== current) store.put(next);
+        } catch (err) {
+          tx._cause = err;
+          tx.abort();
+        }
+      };
+      tx.oncomplete = () => resolve(standing);
+      tx.onabort = () => reject(abortedBy(tx, 'Tile transaction aborted'));
+    });
+  }
+
+  /**
+   * The saved copy of a tile (source: registered id or record), verified. A copy that fails verification is
+   * cleared (kept with no data) unless someone stored a newer one meanwhile,
+   * which is then verified in turn. Any storage failure reads as no record.
+   */
+  async function readSavedTile(key, source, z, x, y) {
+    let record;
+    try {
+      record = await readTileRecord(key);
+    } catch {
+      return null;
+    }
+    const src = typeof source === 'string' ? (parts.sources && parts.sources.get(source)) || null : source;
+    const verify = src && typeof src.verifyTile === 'function' ? src.verifyTile : null;
+    while (record && record.d) {
+      if (!verify) return record;
+      try {
+        await verify(record.d, z, x, y);
+        return record;
+      } catch {
+        // Stored bytes no longer pass their check: clear them below.
+      }
+      const verified = record;
+      try {
+        record = await changeTileRecord(key, (current) =>
+          sameRecord(current, verified) ? { ...current, d: null, revision: newRevision() } : current);
+      } catch {
+        return { ...verified, d: null };
+      }
+    }
+    return record || null;
+  }
+
+  /**
+   * Puts freshly fetched bytes back into a record that was cleared, when the
+   * record still belongs to an area and nobody changed it since it was read.
+   */
+  function repairSavedTile(key, before, bytes) {
+    return changeTileRecord(key, (current) =>
+      current && current.a && current.a.length && sameRecord(current, before)
+        ? { ...current, d: bytes, revision: newRevision() }
+        : current);
+  }
+
+  /** Stores a tile for an offline area, adding the area to the tile's list. */
+  function saveTileForArea(key, bytes, areaId) {
+    return changeTileRecord(key, (current) => {
+      const areas = current && Array.isArray(current.a) ? current.a.slice() : [];
+      if (!areas.includes(areaId)) areas.push(areaId);
+      return { k: key, a: areas, d: bytes, revision: newRevision() };
+    });
+  }
+
+  /**
+   * Deletes an area record and its tile memberships in one transaction; tiles
+   * no other area holds are deleted.
+   */
+  async function deleteAreaTiles(areaId) {
+    const db = await openTileDb();
+    return new Promise((resolve, reject) => {
+      const tx = db.transaction(['tiles', 'areas'], 'readwrite');
+      tx.objectStore('areas').delete(areaId);
+      const cursorReq = tx.objectStore('tiles').index('area').openCursor(IDBKeyRange.only(areaId));
+      cursorReq.onsuccess = () => {
+        const cursor = cursorReq.result;
+        if (!cursor) return;
+        try {
+          const record = cursor.value;
+          const rest = (record.a || []).filter((id) => id !== areaId);
+          if (rest.length) cursor.update({ ...record, a: rest });
+          else cursor.delete();
+          cursor.continue();
+        } catch (err) {
+          tx._cause = err;
+          tx.abort();
+        }
+      };
+      tx.oncomplete = () => resolve();
+      tx.onabort = () => reject(abortedBy(tx, 'Offline transaction aborted'));
+    });
+  }
+
+  Object.assign(parts, {
+    openTileDb, newRevision, sameRecord, readTileRecord, changeTileRecord,
+    readSavedTile, repairSavedTile, saveTileForArea, deleteAreaTiles,
+  });
+})();
