@@ -85,7 +85,7 @@ int indexCommand(const std::string& command, int argc, char** argv) {
     if (ok && !limit.empty()) {
         char* end = nullptr;
         shardLimit = std::strtoul(limit.c_str(), &end, 10);
-        ok = *end == 0 && shardLimit >= 1000;
+        ok = *end == 0 && shardLimit >= 100;
     }
     if (!ok) {
         usage(std::cerr);

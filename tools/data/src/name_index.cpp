@@ -105,7 +105,9 @@ int NameIndex::kind(const std::string& id) const {
     throw std::runtime_error("no kind " + id + " in the kind table");
 }
 
-int NameIndex::area(const std::string& label, const std::string& words) {
+int NameIndex::area(const std::string& label, const std::string& givenWords) {
+    // A label that already names its country ("Isle of Man") needs no extra words.
+    std::string words = normalizeName(givenWords) == normalizeName(label) ? std::string() : givenWords;
     auto key = std::make_pair(label, words);
     auto it = areaIndex_.find(key);
     if (it != areaIndex_.end()) return it->second;
@@ -192,7 +194,8 @@ void NameIndex::writeShard(const std::string& dir, const std::string& key, std::
 
     bool split = text.size() > limit && key.size() < 4;
     if (split) {
-        // Own file: names that end at this key, then the most important others up to a third of the limit.
+        // Own file: names that end at this key, then the most important others up to a third of the
+        // limit (at least one), so a query of exactly this length still answers.
         std::set<std::size_t> exact;
         for (const Entry& e : entries)
             if (e.suffix.size() == key.size()) exact.insert(e.record);
@@ -207,7 +210,7 @@ void NameIndex::writeShard(const std::string& dir, const std::string& key, std::
         for (std::size_t i : order) {
             if (exact.contains(i)) continue;
             std::string l = recordLine(records_[i]);
-            if (ownBytes + l.size() + 4 > limit / 3) break;
+            if (!(own.empty() && rest.empty()) && ownBytes + l.size() + 4 > limit / 3) break;
             ownBytes += l.size() + 4;
             rest.push_back(std::move(l));
         }
