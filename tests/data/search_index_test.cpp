@@ -306,6 +306,15 @@ TEST(SearchIndex, RebuildIsByteIdentical) {
 
 namespace {
 
+std::string writeZip(const fs::path& path, const std::map<std::string, std::string>& members) {
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, text] : members)
+        zip_file_add(z, name.c_str(), zip_source_buffer(z, text.data(), text.size(), 0), ZIP_FL_OVERWRITE);
+    zip_close(z);
+    return path.string();
+}
+
 // The populated-places extract layout (one CSV with a header row, X/Y and MBRXMIN column names)
 // made from the fixture's full-download rows, inside a real zip.
 std::string writeExtractZip(const fs::path& dir) {
@@ -329,13 +338,16 @@ std::string writeExtractZip(const fs::path& dir) {
             csv += "\n";
         }
     }
-    std::string path = (dir / "extract.zip").string();
-    int error = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    zip_source_t* src = zip_source_buffer(z, csv.data(), csv.size(), 0);
-    zip_file_add(z, "gb_populated_places_all_BNG.csv", src, ZIP_FL_OVERWRITE);
-    zip_close(z);
-    return path;
+    return writeZip(dir / "extract.zip", {{"gb_populated_places_all_BNG.csv", csv}});
+}
+
+// The fixture's full-download folder as the official zip lays it out.
+std::string writeFullZip(const fs::path& dir) {
+    std::map<std::string, std::string> members;
+    fs::path base = kFixture + "/open-names-full";
+    for (const auto& f : fs::recursive_directory_iterator(base))
+        if (f.is_regular_file()) members[fs::relative(f.path(), base).generic_string()] = readFile(f.path().string());
+    return writeZip(dir / "opname_csv_gb.zip", members);
 }
 
 std::set<std::string> settlementLines(const std::string& openNames) {
@@ -360,9 +372,10 @@ std::set<std::string> settlementLines(const std::string& openNames) {
 TEST(SearchIndex, ReadsBothOpenNamesLayouts) {
     fs::path dir = tempDir("layouts");
     std::set<std::string> fromExtract = settlementLines(writeExtractZip(dir));
-    std::set<std::string> fromFull = settlementLines(kFixture + "/open-names-full");
+    std::set<std::string> fromFull = settlementLines(writeFullZip(dir));
     EXPECT_EQ(fromExtract.size(), 19u);
     EXPECT_EQ(fromExtract, fromFull);
+    EXPECT_EQ(settlementLines(kFixture + "/open-names-full"), fromFull);
     fs::remove_all(dir);
 }
 
