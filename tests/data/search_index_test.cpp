@@ -215,6 +215,9 @@ TEST(SearchIndex, RecordsKindsAreasAndCounts) {
     EXPECT_EQ(index["bytes"].get<std::size_t>(), total);
     EXPECT_EQ(index["built"], "2025-12-21");
     ASSERT_EQ(index["sources"].size(), 5u);
+    EXPECT_EQ(index["sources"][3]["name"], "OS Code-Point Open");
+    EXPECT_EQ(index["sources"][3]["release"], "2025.4.0 (2025-10-20)");
+    EXPECT_EQ(index["sources"][4]["name"], "GeoNames postal codes (GB districts)");
     EXPECT_EQ(index["attribution"][0], "Contains Ordnance Survey data © Crown copyright and database right 2017");
     fs::remove_all(out);
 }

@@ -216,12 +216,31 @@ PostcodeFiles buildPostcodes(const std::string& codePointPath, const std::string
             out.largestArea = area;
         }
     }
-    sources.insert(sources.begin() + (geonamesPath.empty() ? static_cast<long>(sources.size()) : static_cast<long>(sources.size()) - 1),
-                   SourceInfo{"OS Code-Point Open", "2025.4.0 (2025-10-20)", "OGL-UK-3.0",
-                              {"Contains OS data © Crown copyright and database right 2025. Contains Royal Mail data © Royal "
-                               "Mail copyright and database right 2025. Contains National Statistics data © Crown copyright "
-                               "and database right 2025."},
-                              "2025-10-20"});
+    // The release and its year come from Doc/metadata.txt when the download has it.
+    std::string version, date;
+    for (const std::string& name : archive.names()) {
+        std::string l = name;
+        for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!l.ends_with("doc/metadata.txt")) continue;
+        TableReader meta(codePointPath + ":" + name, archive.read(name), '\t');
+        while (meta.next()) {
+            std::string row = trim(meta.field(0));
+            if (row.starts_with("DATASET VERSION NUMBER:")) version = trim(row.substr(23));
+            if (row.starts_with("COPYRIGHT DATE:")) {
+                std::string d = trim(row.substr(15));
+                if (d.size() == 8) date = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
+            }
+        }
+    }
+    std::string year = date.empty() ? "" : " " + date.substr(0, 4);
+    SourceInfo codePoint{"OS Code-Point Open",
+                         version.empty() ? "unknown release" : version + (date.empty() ? "" : " (" + date + ")"),
+                         "OGL-UK-3.0",
+                         {"Contains OS data © Crown copyright and database right" + year +
+                          ". Contains Royal Mail data © Royal Mail copyright and database right" + year +
+                          ". Contains National Statistics data © Crown copyright and database right" + year + "."},
+                         date};
+    sources.insert(sources.end() - (geonamesPath.empty() ? 0 : 1), codePoint);
     return out;
 }
 
