@@ -206,7 +206,7 @@ TEST(SearchIndex, RecordsKindsAreasAndCounts) {
     EXPECT_EQ(counts["os_open_names"]["skipped_by_reason"]["other local type"], 1);
     EXPECT_EQ(counts["world_places"]["skipped_by_reason"]["Great Britain (OS Open Names instead)"], 1);
     EXPECT_EQ(counts["postcode_units"]["skipped_by_reason"]["no position (quality 90)"], 1);
-    EXPECT_EQ(counts["postcode_units"]["records"], 68);
+    EXPECT_EQ(counts["postcode_units"]["records"], 70);
 
     // `bytes` counts every file of the root, index.json included.
     std::size_t total = 0;
@@ -250,6 +250,9 @@ TEST(SearchIndex, PostcodeDistrictsAndSectors) {
     ASSERT_TRUE(byCode.contains("SO17 3"));  // units of every quality but 90 count
     EXPECT_EQ(byCode["SO17"][3], "Portswood / Highfield");
     EXPECT_EQ(byCode["SO17 1"][3], "Portswood, Southampton");
+    // Labels take the English of two names: Steòrnabhagh is Stornoway.
+    nlohmann::json hs = readJson(root / "pc" / "hs.json");
+    EXPECT_EQ(split(hs["s"][0].get<std::string>(), '|')[3], "Stornoway");
     // The sector centre is the mean of its two units (50.924, -1.385 and 50.925, -1.385).
     EXPECT_NEAR(std::stoi(byCode["SO17 1"][2], nullptr, 36) / 1e4, 50.9245, 0.0003);
     EXPECT_NEAR(std::stoi(byCode["SO17 1"][1], nullptr, 36) / 1e4, -1.385, 0.0003);

@@ -103,6 +103,7 @@ SourceInfo readOpenNames(const std::string& path, const BritishGrid& grid, NameI
         }
         auto col = [&](std::initializer_list<std::string_view> names) { return TableReader::column(cols, names, rows); };
         const std::size_t name1 = col({"NAME1"}), name2 = col({"NAME2"}), localType = col({"LOCAL_TYPE"});
+        const std::size_t lang2 = col({"NAME2_LANG"});
         const std::size_t x = col({"GEOMETRY_X", "X"}), y = col({"GEOMETRY_Y", "Y"});
         const std::size_t xmin = col({"MBR_XMIN", "MBRXMIN"}), ymin = col({"MBR_YMIN", "MBRYMIN"});
         const std::size_t xmax = col({"MBR_XMAX", "MBRXMAX"}), ymax = col({"MBR_YMAX", "MBRYMAX"});
@@ -142,7 +143,11 @@ SourceInfo readOpenNames(const std::string& path, const BritishGrid& grid, NameI
             r.size = size;
             if (index.add(r)) {
                 ++counts.records;
-                if (settlements && isSettlementKind(kindIt->second)) settlements->push_back({name, kindIt->second, e, n});
+                // Postcode labels are English text: "Inverness" rather than "Inbhir Nis".
+                std::string englishName = trim(rows.field(lang2)) == "eng" && !trim(rows.field(name2)).empty()
+                                        ? trim(rows.field(name2))
+                                        : name;
+                if (settlements && isSettlementKind(kindIt->second)) settlements->push_back({englishName, kindIt->second, e, n});
             } else {
                 counts.skip("repeated or unsearchable");
             }
