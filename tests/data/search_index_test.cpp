@@ -183,6 +183,7 @@ TEST(SearchIndex, RecordsKindsAreasAndCounts) {
         {"sc", "Schwabing|v|", "Bavaria, Germany / ", "gsuburb"},
         {"au", "Austin|s|", "Texas, USA / ", "gcity"},
         {"do", "Douglas|s|", "Isle of Man / ", "gcity"},
+        {"be", "Belfast|s|", "Northern Ireland, UK / ", "gcity"},
     };
     for (const Case& c : cases) {
         std::string line = findLine(lines, c.key, c.start);

@@ -290,6 +290,7 @@ SourceInfo readWorldCities(const std::string& path, const std::string& admin1Pat
         for (char& c : upper) c = static_cast<char>(c - 32);
         admin1["US." + upper] = titleCase(name);
     }
+    admin1["GB.NIR"] = "Northern Ireland";
     if (!admin1Path.empty()) {
         TableReader rows(admin1Path, readFile(admin1Path), '\t');
         while (rows.next()) {
@@ -302,7 +303,8 @@ SourceInfo readWorldCities(const std::string& path, const std::string& admin1Pat
         ++counts.rows;
         if (rows.fields().size() < 15) rows.fail("row has " + std::to_string(rows.fields().size()) + " fields, 19 expected");
         std::string cc = trim(rows.field(8));
-        if (cc == "GB") {
+        // GeoNames files Northern Ireland under GB too; only Great Britain comes from OS Open Names.
+        if (cc == "GB" && trim(rows.field(10)) != "NIR") {
             counts.skip("Great Britain (OS Open Names instead)");
             continue;
         }

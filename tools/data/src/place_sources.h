@@ -28,7 +28,7 @@ SourceInfo readOpenNames(const std::string& path, const BritishGrid& grid, NameI
 // Man and the Channel Islands included.
 SourceInfo readHills(const std::string& path, NameIndex& index, SourceCounts& counts);
 
-// GeoNames cities500 (tab-separated), Great Britain left out. `admin1Path` (GeoNames
+// GeoNames cities500 (tab-separated), Great Britain left out (Northern Ireland kept). `admin1Path` (GeoNames
 // admin1CodesASCII.txt) may be empty: areas are then the country alone, except US states.
 // `countriesPath` is the iso-codes ISO 3166-1 JSON list.
 SourceInfo readWorldCities(const std::string& path, const std::string& admin1Path, const std::string& countriesPath,
