@@ -185,6 +185,15 @@ SourceInfo readHills(const std::string& path, NameIndex& index, SourceCounts& co
         {"S", "Scotland UK"}, {"E", "England UK"},       {"W", "Wales UK"},          {"I", "Ireland"},
         {"M", "Isle of Man"}, {"C", "Channel Islands"}, {"ES", "England Scotland UK"},
     };
+    static const std::map<std::string, std::string> countryNames = {
+        {"S", "Scotland"}, {"E", "England"},       {"W", "Wales"},          {"I", "Ireland"},
+        {"M", "Isle of Man"}, {"C", "Channel Islands"}, {"ES", "England and Scotland"},
+    };
+    static const std::set<std::string> kNorthernIrelandCouncils = {
+        "Antrim and Newtownabbey", "Ards and North Down", "Armagh City, Banbridge and Craigavon", "Belfast",
+        "Causeway Coast and Glens", "Derry City and Strabane", "Fermanagh and Omagh", "Lisburn and Castlereagh",
+        "Mid and East Antrim", "Mid Ulster", "Newry, Mourne and Down",
+    };
     while (rows.next()) {
         ++counts.rows;
         if (rows.fields().size() < cols.size()) rows.fail("row has " + std::to_string(rows.fields().size()) + " fields");
@@ -214,8 +223,14 @@ SourceInfo readHills(const std::string& path, NameIndex& index, SourceCounts& co
         r.kind = index.kind("hill");
         r.lon = lo;
         r.lat = la;
+        // Irish hills carry Northern Ireland's council areas or the Republic's counties; a hill
+        // without a county is placed in its country.
         std::string area = trim(rows.field(county));
-        r.area = area.empty() ? -1 : index.area(area, wordsIt->second);
+        std::string words = wordsIt->second;
+        if (trim(rows.field(country)) == "I" && kNorthernIrelandCouncils.contains(area.substr(0, area.find('/'))))
+            words = "Northern Ireland UK";
+        if (area.empty()) area = countryNames.at(trim(rows.field(country)));
+        r.area = index.area(area, words);
         // One step per doubling of the drop, and one per 300 m of height: Ben Nevis 11, a 150 m knoll 1 or 2.
         r.size = static_cast<int>(std::lround(std::log2(1 + std::max(0.0, prominence) / 15))) +
                  static_cast<int>(std::max(0.0, height) / 300);
