@@ -35,6 +35,8 @@ TEST(TableReader, StopsWithFileLineAndReason) {
         {"a,b\nx,12q", "t.csv:2: height is not a number: \"12q\""},
         {"a,b\nx,", "t.csv:2: height is not a number: \"\""},
         {"a,b\nx", "t.csv:2: row has 1 fields, column 2 is missing"},
+        {"a,b\nx,1\nSg\xF9rr,2", "t.csv:3: text is not UTF-8 (another encoding?)"},
+        {"a,b\nx,1\nSg\xC3", "t.csv:3: text is not UTF-8 (another encoding?)"},
     };
     for (const Case& c : cases) {
         TableReader rows("t.csv", c.text, ',');

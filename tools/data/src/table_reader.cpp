@@ -5,6 +5,22 @@
 
 namespace corvane::data {
 
+namespace {
+
+bool validUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+        if (n == 9 || (n == 1 && c < 0xC2) || i + n >= s.size() + (n ? 0 : 1)) return false;
+        for (std::size_t k = 1; k <= n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 TableReader::TableReader(std::string name, std::string text, char separator)
     : name_(std::move(name)), text_(std::move(text)), separator_(separator) {
     if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
@@ -58,6 +74,8 @@ bool TableReader::next() {
         }
     }
     fields_.push_back(std::move(field));
+    for (const std::string& f : fields_)
+        if (!validUtf8(f)) fail("text is not UTF-8 (another encoding?)");
     return true;
 }
 
