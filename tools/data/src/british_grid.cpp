@@ -8,83 +8,58 @@
 
 namespace corvane::data {
 
-struct BritishGrid::Impl {
-    PJ_CONTEXT* context = nullptr;
-    PJ* transform = nullptr;
-};
-
 namespace {
 
-std::string lastError(PJ_CONTEXT* context) {
-    const char* text = proj_context_errno_string(context, proj_context_errno(context));
-    return text ? text : "unknown error";
-}
-
-// The first operation in PROJ's order of accuracy that uses no grid and is not a ballpark guess.
-PJ* gridlessOperation(PJ_CONTEXT* context) {
-    PJ* source = proj_create(context, "EPSG:27700");
-    PJ* target = proj_create(context, "EPSG:4326");
-    PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(context, nullptr);
-    PJ* chosen = nullptr;
-    if (source && target && factory) {
-        proj_operation_factory_context_set_grid_availability_use(context, factory, PROJ_GRID_AVAILABILITY_IGNORED);
-        proj_operation_factory_context_set_spatial_criterion(context, factory, PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
-        PJ_OBJ_LIST* operations = proj_create_operations(context, source, target, factory);
-        int count = operations ? proj_list_get_count(operations) : 0;
-        for (int i = 0; i < count && !chosen; ++i) {
-            PJ* op = proj_list_get(context, operations, i);
-            if (op && proj_coordoperation_get_grid_used_count(context, op) == 0 &&
-                !proj_coordoperation_has_ballpark_transformation(context, op))
-                chosen = op;
-            else if (op)
-                proj_destroy(op);
-        }
-        if (operations) proj_list_destroy(operations);
-    }
-    if (factory) proj_operation_factory_context_destroy(factory);
-    if (source) proj_destroy(source);
-    if (target) proj_destroy(target);
-    if (!chosen) return nullptr;
-    // Longitude first, in degrees, whatever the axis order of EPSG:4326.
-    PJ* normalised = proj_normalize_for_visualization(context, chosen);
-    proj_destroy(chosen);
-    return normalised;
-}
+// The seven-parameter OSGB36 to WGS84 transformation (EPSG:1314, about 2 m), written out so the
+// result never depends on which PROJ grids a machine happens to have: the OSTN15 grid is often
+// missing, and without it PROJ may fall back to a ballpark shift 100 m off.
+constexpr const char* kPipeline =
+    "+proj=pipeline"
+    " +step +inv +proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy"
+    " +step +proj=push +v_3"
+    " +step +proj=cart +ellps=airy"
+    " +step +proj=helmert +x=446.448 +y=-125.157 +z=542.06 +rx=0.15 +ry=0.247 +rz=0.842 +s=-20.489"
+    " +convention=position_vector"
+    " +step +inv +proj=cart +ellps=WGS84"
+    " +step +proj=pop +v_3"
+    " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
 
 }  // namespace
 
+struct BritishGrid::Impl {
+    PJ_CONTEXT* ctx = nullptr;
+    PJ* op = nullptr;
+};
+
 BritishGrid::BritishGrid() : impl_(new Impl) {
-    impl_->context = proj_context_create();
-    if (!impl_->context) {
-        delete impl_;
-        throw std::runtime_error("PROJ could not start");
+    impl_->ctx = proj_context_create();
+    if (impl_->ctx) {
+        proj_context_set_enable_network(impl_->ctx, 0);
+        impl_->op = proj_create(impl_->ctx, kPipeline);
     }
-    proj_context_set_enable_network(impl_->context, 0);
-    proj_log_level(impl_->context, PJ_LOG_NONE);  // candidates needing absent grids are skipped, not errors
-    impl_->transform = gridlessOperation(impl_->context);
-    if (!impl_->transform) {
-        std::string why = lastError(impl_->context);
-        proj_context_destroy(impl_->context);
+    if (!impl_->op) {
+        std::string why = impl_->ctx ? proj_context_errno_string(impl_->ctx, proj_context_errno(impl_->ctx)) : "no context";
+        if (impl_->ctx) proj_context_destroy(impl_->ctx);
         delete impl_;
-        throw std::runtime_error("PROJ has no transformation from EPSG:27700 to EPSG:4326: " + why);
+        throw std::runtime_error("PROJ cannot set up the British National Grid transformation: " + why);
     }
 }
 
 BritishGrid::~BritishGrid() {
-    proj_destroy(impl_->transform);
-    proj_context_destroy(impl_->context);
+    proj_destroy(impl_->op);
+    proj_context_destroy(impl_->ctx);
     delete impl_;
 }
 
 LonLat BritishGrid::toWgs84(double easting, double northing) const {
     if (!std::isfinite(easting) || !std::isfinite(northing))
-        throw std::runtime_error("grid position is not a pair of finite numbers");
-    proj_errno_reset(impl_->transform);
-    PJ_COORD out = proj_trans(impl_->transform, PJ_FWD, proj_coord(easting, northing, 0, 0));
-    if (proj_errno(impl_->transform) || !std::isfinite(out.lpzt.lam) || !std::isfinite(out.lpzt.phi))
-        throw std::runtime_error("grid position " + std::to_string(easting) + ", " + std::to_string(northing) +
-                                 " cannot be transformed: " + lastError(impl_->context));
-    return {out.xy.x, out.xy.y};
+        throw std::runtime_error("British National Grid position is not a number");
+    PJ_COORD in = proj_coord(easting, northing, 0, 0);
+    PJ_COORD out = proj_trans(impl_->op, PJ_FWD, in);
+    if (!std::isfinite(out.lpz.lam) || !std::isfinite(out.lpz.phi) || out.xyzt.x == HUGE_VAL)
+        throw std::runtime_error("PROJ cannot transform easting " + std::to_string(easting) + ", northing " +
+                                 std::to_string(northing));
+    return {out.lpz.lam, out.lpz.phi};
 }
 
 }  // namespace corvane::data

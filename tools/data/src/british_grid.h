@@ -1,4 +1,4 @@
-// British National Grid (EPSG:27700) easting/northing to WGS84 longitude/latitude, with PROJ.
+// British National Grid (OSGB36, EPSG:27700) eastings and northings to WGS84 longitude and latitude.
 #pragma once
 
 namespace corvane::data {
@@ -7,8 +7,6 @@ struct LonLat {
     double lon, lat;
 };
 
-// Uses the most accurate transformation that needs no grid file, so the result is the same on
-// every machine whatever PROJ data happens to be installed (a few metres from the OSTN15 answer).
 class BritishGrid {
 public:
     BritishGrid();
@@ -16,7 +14,7 @@ public:
     BritishGrid(const BritishGrid&) = delete;
     BritishGrid& operator=(const BritishGrid&) = delete;
 
-    // Throws std::runtime_error when the position cannot be transformed.
+    // Throws std::runtime_error when PROJ cannot transform the point.
     LonLat toWgs84(double easting, double northing) const;
 
 private:

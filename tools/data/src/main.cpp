@@ -1,14 +1,18 @@
-// corvane-data: builds the page's coverage outlines, France's tile rows and the heritage data
-// files from open datasets.
+// corvane-data: builds the page's coverage outlines, France's tile rows, the heritage data
+// files and the search indexes (places/, heritage/) from open datasets.
 #include "coverage_build.h"
 #include "heritage_commands.h"
+#include "index_build.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,82 @@ void usage(std::ostream& out) {
     for (const std::string& name : corvane::data::coverageModuleNames()) out << " " << name;
     out << "\n\n";
     corvane::data::heritageUsage(out);
+    out << "\n"
+           "usage: corvane-data places --open-names ZIP --hills ZIP [--world-cities TXT --countries JSON\n"
+           "                           [--world-admin1 TXT]] [--codepoint ZIP [--postcode-names TXT]]\n"
+           "                           --out DIR [--built DATE] [--shard-limit BYTES]\n"
+           "  --open-names   OS Open Names: the populated-places extract or the official full download\n"
+           "  --hills        Database of British and Irish Hills (hillcsv.zip)\n"
+           "  --world-cities GeoNames cities500.txt; --countries iso-codes iso_3166-1.json;\n"
+           "                 --world-admin1 GeoNames admin1CodesASCII.txt (region names)\n"
+           "  --codepoint    Code-Point Open (codepo_gb.zip); --postcode-names GeoNames GB postal file\n"
+           "\n"
+           "usage: corvane-data heritage --hillforts CSV [--cadw-attributes JSON --cadw-points CSV]\n"
+           "                             --out DIR [--built DATE] [--shard-limit BYTES]\n";
+}
+
+using Options = std::vector<std::pair<std::string, std::string*>>;
+
+// Reads "--name value" pairs into the given strings; false (after a message) on anything else.
+bool readOptions(int argc, char** argv, const Options& options) {
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto it = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == arg; });
+        if (it == options.end()) {
+            std::cerr << "corvane-data: unknown option " << arg << "\n";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "corvane-data: " << arg << " needs a value\n";
+            return false;
+        }
+        *it->second = argv[++i];
+    }
+    return true;
+}
+
+int indexCommand(const std::string& command, int argc, char** argv) {
+    corvane::data::PlacesInputs places;
+    corvane::data::HeritageInputs heritage;
+    std::string out, built, limit;
+    Options options = {{"--out", &out}, {"--built", &built}, {"--shard-limit", &limit}};
+    if (command == "places")
+        options.insert(options.end(), {{"--open-names", &places.openNames},
+                                       {"--hills", &places.hills},
+                                       {"--world-cities", &places.worldCities},
+                                       {"--world-admin1", &places.worldAdmin1},
+                                       {"--countries", &places.countries},
+                                       {"--codepoint", &places.codePoint},
+                                       {"--postcode-names", &places.postcodeNames}});
+    else
+        options.insert(options.end(), {{"--hillforts", &heritage.hillforts},
+                                       {"--cadw-attributes", &heritage.cadwAttributes},
+                                       {"--cadw-points", &heritage.cadwPoints}});
+    bool ok = readOptions(argc, argv, options) && !out.empty();
+    if (command == "places")
+        ok = ok && !places.openNames.empty() && !places.hills.empty() &&
+             (places.worldCities.empty() || !places.countries.empty());
+    else
+        ok = ok && !heritage.hillforts.empty() && heritage.cadwAttributes.empty() == heritage.cadwPoints.empty();
+    std::size_t shardLimit = corvane::data::kShardLimit;
+    if (ok && !limit.empty()) {
+        char* end = nullptr;
+        shardLimit = std::strtoul(limit.c_str(), &end, 10);
+        ok = *end == 0 && shardLimit >= 100;
+    }
+    if (!ok) {
+        usage(std::cerr);
+        return 2;
+    }
+    auto log = [](const std::string& line) { std::cerr << "corvane-data: " << line << "\n"; };
+    try {
+        if (command == "places") corvane::data::buildPlacesIndex(places, out, built, shardLimit, log);
+        else corvane::data::buildHeritageIndex(heritage, out, built, shardLimit, log);
+    } catch (const std::exception& e) {
+        std::cerr << "corvane-data: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -33,6 +113,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 2 && corvane::data::isHeritageCommand(argv[1])) return corvane::data::runHeritageCommand(argc - 1, argv + 1);
+    if (argc >= 2 && (!std::strcmp(argv[1], "places") || !std::strcmp(argv[1], "heritage")))
+        return indexCommand(argv[1], argc, argv);
     if (argc < 2 || std::strcmp(argv[1], "coverage") != 0) {
         usage(std::cerr);
         return 2;
