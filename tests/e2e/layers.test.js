@@ -258,3 +258,19 @@ test('the menu works by keyboard and keeps its open sections across a language c
   }));
   assert.deepEqual(after, { title: 'Pecynnau haenau', england: true, info: true, toggle: 'Lloegr · tirwedd', pressed: 'true' });
 });
+
+test('an export that fails shows its toast and frees the button', async (t) => {
+  await mapServers(t);
+  const opened = await openPage(t, { path: 'layers/layers.css' });
+  const { page } = opened;
+  await page.route(/\/heat\/hillforts\.geojson$/, (route) => (route.request().method() === 'HEAD'
+    ? route.fulfill({ status: 200, contentType: 'application/geo+json', body: '' })
+    : route.fulfill({ status: 500, body: 'broken' })));
+  await page.goto(opened.base, { waitUntil: 'load' });
+  await page.waitForSelector('[data-layer-export="hillforts"]', { state: 'attached' });
+  await page.waitForFunction(() => !document.querySelector('[data-layer-row="hillforts"]').hidden);
+  await page.evaluate(() => document.querySelector('[data-layer-export="hillforts"]').click());
+  await page.waitForFunction(() => document.getElementById('toast')?.classList.contains('show'));
+  assert.equal(await page.locator('#toast').textContent(), 'Data could not be exported. Please try again.');
+  await page.waitForFunction(() => !document.querySelector('[data-layer-export="hillforts"]').disabled);
+});

@@ -8,7 +8,7 @@
 
   const SNAPSHOT = '2026-11-07';
   const ATLAS = 'https://hillforts.arch.ox.ac.uk';
-  const ATLAS_CITATION = 'Lock, G. and Ralston, I. 2024. Atlas of Hillforts of Britain and Ireland. ' + ATLAS;
+  const ATLAS_CITATION = 'Lock, G. and Ralston, I. 2017. Atlas of Hillforts of Britain and Ireland. [ONLINE] Available at: ' + ATLAS;
   const ITINERE_CITATION = 'de Soto, P., Pažout, A., Brughmans, T. and Prignano, L. 2024. Itiner-e: the digital atlas ' +
     'of ancient roads. https://itiner-e.org. CC BY 4.0; static edition, 2025. DOI 10.5281/zenodo.17122148';
   const CC_BY = 'https://creativecommons.org/licenses/by/4.0/';
