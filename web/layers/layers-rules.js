@@ -87,6 +87,12 @@
 
   // ---- the GeoJSON cache --------------------------------------------------------------------
 
+  // Fetch and parse times of pack files, for the benchmark and for diagnosis.
+  function timed(name, start) {
+    try { performance.measure(name, { start, end: performance.now() }); } catch (e) { /* no user timing here */ }
+  }
+  const now = () => (typeof performance !== 'undefined' && performance.now ? performance.now() : Date.now());
+
   const CACHE_ENTRIES = 4;
   const CACHE_BYTES = 25165824; // 24 MiB, counted as 8 bytes per character of the file
 
@@ -108,8 +114,12 @@
         return hit.promise;
       }
       const entry = { size: 0, promise: null };
+      const fetched = now();
       entry.promise = Promise.resolve().then(() => load(url)).then((text) => {
+        timed('cv-layers-fetch ' + url, fetched);
+        const parsed = now();
         const data = JSON.parse(text);
+        timed('cv-layers-parse ' + url, parsed);
         if (held.get(url) === entry) {
           entry.size = 8 * text.length;
           if (entry.size > bytes) held.delete(url);
