@@ -204,8 +204,6 @@
     const openInfo = new Set();
     const openGroups = new Set();
     rows.forEach((r, id) => { const info = r.row.querySelector('.layer-info'); if (info && info.open) openInfo.add(id); });
-    const groupOf = new Map();
-    groups.forEach((g) => g.packs.forEach((d) => groupOf.set(d.id, g)));
     groups.forEach((g) => { if (g.details.open) g.packs.forEach((d) => openGroups.add(d.id)); });
     const sectionOpen = section.open;
     title.textContent = S.title;
