@@ -31,3 +31,11 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/startup.mjs "$build" "$runs"
 fi
+
+echo
+echo "== Layer packs: hillforts and Roman roads switched on from cold (under Xvfb)"
+if [ -n "${DISPLAY:-}" ]; then
+  CORVANE_BIN="$build/corvane-maps" node bench/layers-switch.bench.js "$runs"
+else
+  CORVANE_BIN="$build/corvane-maps" GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/layers-switch.bench.js "$runs"
+fi

@@ -22,6 +22,9 @@ const MODULES = [
   ['terrain-status', ['tiles/terrain-status.js']],
   ['search-coords', ['search/search-coords.js']],
   ['search', ['search/search-readers.js']],
+  ['strings-layers', ['layers/strings-layers.js']],
+  ['layers', ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js']],
+  ['layers-menu', ['layers/layers-menu.js']],
 ];
 
 const html = readFileSync(`${webRoot}index.html`, 'utf8');
