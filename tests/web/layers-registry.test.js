@@ -22,7 +22,7 @@ const LANGS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'];
 /** The page up to the layer packs, with `stored` as cv.layers.v1 and every fetch answered 404. */
 function loadLayers({ stored, languages = ['en-GB'] } = {}) {
   return loadPage([
-    ...LANGS.map((l) => `i18n/${l}.js`), 'i18n.js', 'api.js', 'catalogue-street.js', 'catalogue.js',
+    ...LANGS.map((l) => `i18n/${l}.js`), 'i18n/i18n.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js',
     'layers/strings-layers.js', 'layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js',
   ], {
     languages,
