@@ -16,7 +16,7 @@
 #include "gtk/user_dirs.h"
 
 // The window icons, compiled in by the build (desktop.cmake).
-extern "C" GResource* corvane_icons_get_resource(void);
+extern "C" void corvane_icons_register_resource(void);
 
 namespace corvane {
 namespace {
@@ -99,7 +99,7 @@ int runDesktopHost(const CompiledConfig& config, const DesktopOptions& options, 
   }
   g_set_application_name(config.product.name.c_str());
   // GtkApplication looks for icons under its resource path, named after the application id.
-  g_resources_register(corvane_icons_get_resource());
+  corvane_icons_register_resource();
   gtk_window_set_default_icon_name(config.product.appId.c_str());
   Host host{&config, options, nullptr};
   GtkApplication* app = gtk_application_new(config.product.appId.c_str(), G_APPLICATION_NON_UNIQUE);
