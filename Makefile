@@ -2,23 +2,33 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
-.PHONY: deps build build-test run test test-cxx test-web test-e2e bench data clean
+.PHONY: deps build build-test run test test-cxx test-web test-e2e bench data install package clean
 
 deps:
 	tools/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCORVANE_CONFIG=config/corvane.json
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCORVANE_CONFIG=config/corvane.json -DCORVANE_TEST_HOOKS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The test build points every outside service at local fake servers on 127.0.0.1.
+# The test build points every outside service at local fake servers on 127.0.0.1
+# and carries the window's test-only hooks.
 build-test: deps
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release -DCORVANE_CONFIG=tests/fixtures/config.test.json
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release -DCORVANE_CONFIG=tests/fixtures/config.test.json -DCORVANE_TEST_HOOKS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 run: build
 	$(BUILD)/corvane-maps
+
+# Installs under PREFIX (default /usr/local), below DESTDIR when given.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package: $(BUILD)/corvane-maps_<version>_<arch>.deb
+package: build
+	cmake --build $(BUILD) --target package
 
 test: build-test
 	$(MAKE) --no-print-directory test-cxx test-web test-e2e

@@ -1,4 +1,5 @@
 // corvane-maps: opens the map window, or serves the same page to a browser.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,8 +15,10 @@ namespace {
 
 void printHelp() {
   std::printf(
-      "Usage: corvane-maps [OPTION]\n"
-      "Opens %s, a map viewer for reading the ground surface.\n\n"
+      "Usage: corvane-maps [OPTION]... [TEXT]\n"
+      "Opens %s, a map viewer for reading the ground surface.\n"
+      "TEXT (a place, a grid reference, coordinates or a corvanemaps: link) is\n"
+      "searched for once the map has opened.\n\n"
       "Options:\n"
       "  --serve [HOST:]PORT  serve the map page over HTTP on this machine only\n"
       "                       (HOST is 127.0.0.1, ::1 or localhost; default 127.0.0.1;\n"
@@ -36,9 +39,19 @@ int usageError(const std::string& message) {
 int main(int argc, char** argv) {
   corvane::DesktopOptions desktop;
   const char* serve = nullptr;
+  bool optionsEnded = false;
+  auto addText = [&](const char* text) {
+    if (!desktop.incomingText.empty()) desktop.incomingText += ' ';
+    desktop.incomingText += text;
+  };
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (!std::strcmp(arg, "--version")) {
+    // "-1.8, 51.4" is a position, not an option.
+    if (optionsEnded || arg[0] != '-' || !arg[1] || std::isdigit(static_cast<unsigned char>(arg[1]))) {
+      addText(arg);
+    } else if (!std::strcmp(arg, "--")) {
+      optionsEnded = true;
+    } else if (!std::strcmp(arg, "--version")) {
       std::printf("%s %s\n", std::string(corvane::product::kName).c_str(),
                   std::string(corvane::product::kVersion).c_str());
       return 0;
@@ -56,6 +69,8 @@ int main(int argc, char** argv) {
       return usageError(std::string("unknown option '") + arg + "'");
     }
   }
+
+  if (serve && !desktop.incomingText.empty()) return usageError("search text opens in the window, not with --serve");
 
   corvane::ServeAddress address;
   if (serve) {

@@ -83,6 +83,30 @@ bool isReservedDeviceName(std::u32string_view base) {
   return std::find(kReserved.begin(), kReserved.end(), upper) != kReserved.end();
 }
 
+std::size_t utf8Length(std::u32string_view text) {
+  std::size_t bytes = 0;
+  for (char32_t cp : text) bytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+  return bytes;
+}
+
+// File systems keep at most 255 bytes a name; the name is cut, keeping its
+// extension and whole characters, so that " (999)" still fits after it.
+void shortenToFit(std::u32string& name) {
+  if (utf8Length(name) <= kMaxDownloadNameBytes) return;
+  std::size_t dot = name.rfind(U'.');
+  std::u32string extension = dot == std::u32string::npos || dot == 0 ? U"" : name.substr(dot);
+  if (utf8Length(extension) >= kMaxDownloadNameBytes / 2) extension.clear();  // an "extension" that long is text
+  std::u32string stem = name.substr(0, name.size() - extension.size());
+  const std::size_t room = kMaxDownloadNameBytes - utf8Length(extension);
+  std::size_t bytes = utf8Length(stem);
+  while (bytes > room) {
+    bytes -= utf8Length(std::u32string_view(&stem.back(), 1));
+    stem.pop_back();
+  }
+  while (!stem.empty() && (isWhiteSpace(stem.back()) || (extension.empty() && stem.back() == U'.'))) stem.pop_back();
+  name = (stem.empty() ? U"Corvane download" : stem) + extension;
+}
+
 bool existsInFolder(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
@@ -102,6 +126,7 @@ std::string sanitizeDownloadName(std::string_view proposedName) {
   std::u32string base = name.substr(0, name.find(U'.'));
   while (!base.empty() && isWhiteSpace(base.back())) base.pop_back();
   if (isReservedDeviceName(base)) name.insert(name.begin(), U'_');
+  shortenToFit(name);
   return encodeUtf8(name);
 }
 

@@ -1,6 +1,7 @@
 // Safe, unique names for what the page saves into the Downloads folder.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -11,9 +12,14 @@
 
 namespace corvane {
 
+// Longest name handed to the uniqueness step: 255 bytes (NAME_MAX) less
+// room for the " (999)" of the last attempt.
+inline constexpr std::size_t kMaxDownloadNameBytes = 255 - 6;
+
 // A proposed file name made safe for every desktop file system: no
 // separators, control or reserved characters, no trailing dots or spaces, no
-// device names ("con.txt" -> "_con.txt"); empty results become "Corvane download".
+// device names ("con.txt" -> "_con.txt"); empty results become "Corvane download";
+// names longer than kMaxDownloadNameBytes are cut, keeping the extension.
 std::string sanitizeDownloadName(std::string_view proposedName);
 
 // "report.pdf" -> {"report", ".pdf"}; a leading-dot-only name has no extension.

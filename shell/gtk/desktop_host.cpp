@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/incoming_text.h"
 #include "core/shell_policy.h"
 #include "gtk/asset_scheme.h"
 #include "gtk/download_handler.h"
 #include "gtk/main_window.h"
 #include "gtk/system_opener.h"
 #include "gtk/user_dirs.h"
+
+// The window icons, compiled in by the build (desktop.cmake).
+extern "C" void corvane_icons_register_resource(void);
 
 namespace corvane {
 namespace {
@@ -46,6 +50,13 @@ gboolean closeOnSignal(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// Quitting without closing the window first (a desktop quit action, the
+// session ending) still keeps the window's place.
+void shutdown(GApplication*, gpointer data) {
+  auto* host = static_cast<Host*>(data);
+  if (host->window) saveMainWindowState(host->window);
+}
+
 void activate(GtkApplication* app, gpointer data) {
   auto* host = static_cast<Host*>(data);
   if (host->window) {  // never a second window
@@ -70,8 +81,10 @@ void activate(GtkApplication* app, gpointer data) {
   attachDownloadHandler(host->session, host->policy.get());
 
   MainWindowSetup setup{host->config, host->policy.get(), host->context, host->session,
-                        windowStateFile(product.appId), host->options.automation};
+                        windowStateFile(product.appId), host->options.automation,
+                        pageUrlWithIncomingText(host->config->pageUrl(), host->options.incomingText)};
   host->window = createMainWindow(app, setup, &host->view);
+  g_object_add_weak_pointer(G_OBJECT(host->window), reinterpret_cast<gpointer*>(&host->window));
 }
 
 }  // namespace
@@ -85,9 +98,13 @@ int runDesktopHost(const CompiledConfig& config, const DesktopOptions& options, 
     return 1;
   }
   g_set_application_name(config.product.name.c_str());
+  // GtkApplication looks for icons under its resource path, named after the application id.
+  corvane_icons_register_resource();
+  gtk_window_set_default_icon_name(config.product.appId.c_str());
   Host host{&config, options, nullptr};
   GtkApplication* app = gtk_application_new(config.product.appId.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(activate), &host);
+  g_signal_connect(app, "shutdown", G_CALLBACK(shutdown), &host);
   guint sigterm = g_unix_signal_add(SIGTERM, closeOnSignal, &host);
   guint sigint = g_unix_signal_add(SIGINT, closeOnSignal, &host);
   char* args[] = {const_cast<char*>(programName), nullptr};

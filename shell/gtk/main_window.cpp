@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/crash_reload.h"
 #include "core/log.h"
 #include "core/window_state.h"
-#include "gtk/test_script.h"
+#include "gtk/test_hooks.h"
 #include "gtk/window_geometry.h"
 
 namespace corvane {
@@ -16,6 +17,10 @@ constexpr const char* kWindowLabel = "main";
 struct WindowData {
   MainWindowSetup setup;
   GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  GtkStack* stack = nullptr;  // "page": the web view; "stopped": the message after repeated crashes
+  GtkWidget* reloadButton = nullptr;
+  CrashReloadGuard crashes;
 };
 
 const char* actionUri(WebKitPolicyDecision* decision) {
@@ -61,21 +66,69 @@ gboolean permissionRequest(WebKitWebView* view, WebKitPermissionRequest* request
   return TRUE;
 }
 
-gboolean closeRequest(GtkWindow* window, gpointer data) {
-  auto* w = static_cast<WindowData*>(data);
+void saveGeometry(WindowData* w) {
   WindowStates states = loadWindowStates(w->setup.stateFile);
-  states[kWindowLabel] = captureGeometry(window);
-  saveWindowStates(w->setup.stateFile, states);
+  states[kWindowLabel] = captureGeometry(w->window);
+  if (!saveWindowStates(w->setup.stateFile, states)) logWarning("could not save the window's size and place");
+}
+
+gboolean closeRequest(GtkWindow*, gpointer data) {
+  saveGeometry(static_cast<WindowData*>(data));
   return FALSE;
 }
 
-void webViewClose(WebKitWebView*, gpointer data) { gtk_window_destroy(static_cast<WindowData*>(data)->window); }
+// The page closed the window (window.close()): the window ends as if the user closed it.
+void webViewClose(WebKitWebView*, gpointer data) {
+  auto* w = static_cast<WindowData*>(data);
+  saveGeometry(w);
+  gtk_window_destroy(w->window);
+}
 
-void webProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  // The page's state is in its storage; reloading brings the user back.
-  logWarning(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page ran out of memory; reloading"
-                                                                : "the page stopped unexpectedly; reloading");
-  webkit_web_view_reload(view);
+void webProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* w = static_cast<WindowData*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const char* what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page ran out of memory"
+                                                                        : "the page stopped unexpectedly";
+  // The page's state is in its storage; reloading brings the user back,
+  // unless the page dies on every load.
+  if (w->crashes.reloadAfterCrash(CrashReloadGuard::Clock::now())) {
+    logWarning(std::string(what) + "; reloading");
+    webkit_web_view_reload(view);
+    return;
+  }
+  logWarning(std::string(what) + " again; not reloading until the user asks");
+  gtk_stack_set_visible_child_name(w->stack, "stopped");
+  gtk_widget_grab_focus(w->reloadButton);
+}
+
+void reloadClicked(GtkButton*, gpointer data) {
+  auto* w = static_cast<WindowData*>(data);
+  w->crashes.reset();
+  gtk_stack_set_visible_child_name(w->stack, "page");
+  logWarning("reloading the page at the user's request");
+  webkit_web_view_reload(w->view);
+}
+
+// A plain message in the window, outside the page that keeps failing.
+GtkWidget* makeStoppedMessage(WindowData* w) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  GtkWidget* title = gtk_label_new("The map stopped working");
+  gtk_widget_add_css_class(title, "title-2");
+  GtkWidget* text = gtk_label_new(
+      "The map page stopped unexpectedly several times in a row, so it was not opened again.\n"
+      "Your finds, pins and saved areas are kept. Reload to try once more.");
+  gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+  gtk_label_set_wrap(GTK_LABEL(text), TRUE);
+  w->reloadButton = gtk_button_new_with_mnemonic("_Reload");
+  gtk_widget_set_halign(w->reloadButton, GTK_ALIGN_CENTER);
+  gtk_widget_add_css_class(w->reloadButton, "suggested-action");
+  g_signal_connect(w->reloadButton, "clicked", G_CALLBACK(reloadClicked), w);
+  gtk_box_append(GTK_BOX(box), title);
+  gtk_box_append(GTK_BOX(box), text);
+  gtk_box_append(GTK_BOX(box), w->reloadButton);
+  return box;
 }
 
 WebKitSettings* makeSettings() {
@@ -94,9 +147,7 @@ WebKitSettings* makeSettings() {
   webkit_feature_list_unref(features);
   if (const char* devtools = g_getenv("CORVANE_DEVTOOLS"); devtools && !std::strcmp(devtools, "1"))
     webkit_settings_set_enable_developer_extras(settings, TRUE);
-  // Test-only: page errors and policy refusals on stdout, where tests look for them.
-  if (const char* console = g_getenv("CORVANE_TEST_CONSOLE"); console && !std::strcmp(console, "1"))
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  test_hooks::applySettings(settings);
   return settings;
 }
 
@@ -115,8 +166,13 @@ WebKitUserContentManager* makeContentManager(const CompiledConfig& config) {
 
 }  // namespace
 
+void saveMainWindowState(GtkWindow* window) {
+  if (auto* w = static_cast<WindowData*>(g_object_get_data(G_OBJECT(window), "corvane-window"))) saveGeometry(w);
+}
+
 GtkWindow* createMainWindow(GtkApplication* app, const MainWindowSetup& setup, WebKitWebView** viewOut) {
-  auto* w = new WindowData{setup, nullptr};
+  auto* w = new WindowData();
+  w->setup = setup;
   const CompiledConfig& config = *setup.config;
 
   WebKitSettings* settings = makeSettings();
@@ -133,7 +189,12 @@ GtkWindow* createMainWindow(GtkApplication* app, const MainWindowSetup& setup, W
   gtk_window_set_title(window, config.product.name.c_str());
   // The minimum applies to the page's area, as the default size does.
   gtk_widget_set_size_request(GTK_WIDGET(view), kMinimumWidth, kMinimumHeight);
-  gtk_window_set_child(window, GTK_WIDGET(view));
+  w->view = view;
+  w->stack = GTK_STACK(gtk_stack_new());
+  gtk_stack_add_named(w->stack, GTK_WIDGET(view), "page");
+  gtk_stack_add_named(w->stack, makeStoppedMessage(w), "stopped");
+  gtk_stack_set_visible_child_name(w->stack, "page");
+  gtk_window_set_child(window, GTK_WIDGET(w->stack));
 
   WindowStates saved = loadWindowStates(setup.stateFile);
   auto found = saved.find(kWindowLabel);
@@ -147,10 +208,10 @@ GtkWindow* createMainWindow(GtkApplication* app, const MainWindowSetup& setup, W
   g_signal_connect(window, "close-request", G_CALLBACK(closeRequest), w);
   // Document full screen ("enter-fullscreen"/"leave-fullscreen") and file
   // choosers ("run-file-chooser") keep WebKit's own handling.
-  attachTestScript(view, window);
+  test_hooks::attachScript(view, window);
 
   gtk_window_present(window);
-  webkit_web_view_load_uri(view, config.pageUrl().c_str());
+  webkit_web_view_load_uri(view, setup.pageUrl.c_str());
   if (viewOut) *viewOut = view;
   return window;
 }

@@ -5,6 +5,7 @@
 #include <webkit/webkit.h>
 
 #include <filesystem>
+#include <string>
 
 #include "core/compiled_config.h"
 #include "core/shell_policy.h"
@@ -18,11 +19,16 @@ struct MainWindowSetup {
   WebKitNetworkSession* session;
   std::filesystem::path stateFile;  // .window-state.json
   bool automation;
+  std::string pageUrl;  // the page, with incoming text from the command line if any
 };
 
 // Creates window "main" with its web view and handlers, restores its saved
 // geometry, shows it and loads the page. The window saves its geometry when
-// it closes.
+// it closes, by the user or by the page.
 GtkWindow* createMainWindow(GtkApplication* app, const MainWindowSetup& setup, WebKitWebView** viewOut);
+
+// Saves the window's size, place and modes now (when the application quits
+// without the window being closed first).
+void saveMainWindowState(GtkWindow* window);
 
 }  // namespace corvane

@@ -2,10 +2,8 @@
 
 #include <gio/gio.h>
 
-#include <cstdlib>
-#include <fstream>
-
 #include "core/log.h"
+#include "gtk/test_hooks.h"
 
 namespace corvane {
 namespace {
@@ -20,12 +18,7 @@ void launched(GObject*, GAsyncResult* result, gpointer) {
 }  // namespace
 
 Opener makeSystemOpener() {
-  if (const char* log = std::getenv("CORVANE_TEST_OPENER_LOG"); log && *log) {
-    std::string path = log;
-    return [path](const std::string& url) {
-      std::ofstream(path, std::ios::app) << url << '\n';
-    };
-  }
+  if (auto recording = test_hooks::recordingOpener()) return *recording;
   return [](const std::string& url) {
     g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, launched, nullptr);
   };

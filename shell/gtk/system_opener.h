@@ -5,8 +5,7 @@
 
 namespace corvane {
 
-// The GIO opener; when CORVANE_TEST_OPENER_LOG names a file, hand-offs are
-// appended to it, one address a line, instead (tests only).
+// The GIO opener (test builds may record the addresses instead).
 Opener makeSystemOpener();
 
 }  // namespace corvane

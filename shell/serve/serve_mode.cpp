@@ -6,17 +6,15 @@
 #include <cstdio>
 #include <string>
 
-#include "core/asset_request.h"
+#include "core/served_page.h"
+#include "corvane/product_config.h"
 
 namespace corvane {
 namespace {
 
-struct ServeContext {
-  const CompiledConfig* config;
-};
 
 void answer(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
-  const auto* ctx = static_cast<ServeContext*>(data);
+  const auto* page = static_cast<const ServedPage*>(data);
   const char* method = soup_server_message_get_method(msg);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
   if (g_strcmp0(method, "GET") != 0 && g_strcmp0(method, "HEAD") != 0) {
@@ -27,8 +25,8 @@ void answer(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
   // The raw, still percent-encoded path: decoding is part of the request algorithm.
   GUri* uri = soup_server_message_get_uri(msg);
   const char* rawPath = uri ? g_uri_get_path(uri) : path;
-  AssetResponse response = answerAssetRequest(ctx->config->assets, rawPath ? rawPath : "/");
-  if (response.withPolicy) soup_message_headers_replace(headers, "Content-Security-Policy", ctx->config->contentPolicy.c_str());
+  AssetResponse response = page->answer(rawPath ? rawPath : "/");
+  if (response.withPolicy) soup_message_headers_replace(headers, "Content-Security-Policy", page->contentPolicy().c_str());
   soup_server_message_set_status(msg, static_cast<guint>(response.status), nullptr);
   soup_server_message_set_response(msg, response.contentType.c_str(), SOUP_MEMORY_COPY, response.body.data(),
                                    response.body.size());
@@ -44,10 +42,12 @@ std::string urlHost(const std::string& host) { return host == "::1" ? "[::1]" : 
 }  // namespace
 
 int runServeMode(const CompiledConfig& config, const ServeAddress& address) {
-  ServeContext ctx{&config};
+  namespace pc = product;
+  const ServedPage page(config.assets, pc::kServiceOrigins,
+                        ConfigScripts{pc::kPageConfigScript, pc::kBrowserConfigScript, pc::kBrowserConfigDigest});
   std::string serverHeader = "CorvaneMaps/" + config.product.version;
   SoupServer* server = soup_server_new("server-header", serverHeader.c_str(), nullptr);
-  soup_server_add_handler(server, nullptr, answer, &ctx, nullptr);
+  soup_server_add_handler(server, nullptr, answer, const_cast<ServedPage*>(&page), nullptr);
 
   const std::string bindHost = address.host == "localhost" ? "127.0.0.1" : address.host;
   GSocketAddress* socketAddress =

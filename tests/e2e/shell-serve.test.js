@@ -6,7 +6,7 @@ import { request } from 'node:http';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
-import { servePage, testOrigins, corvaneBin, repoRoot } from './harness/index.js';
+import { servePage, testOrigins, corvaneBin, repoRoot, openPage } from './harness/index.js';
 
 /** A raw GET: the path goes out exactly as written (no ".." clean-up by the client). */
 function get(base, path, method = 'GET') {
@@ -108,4 +108,29 @@ test('command line: version, help, loopback only, and no display', () => {
   assert.notEqual(headless.status, 0);
   assert.match(headless.stderr, /no graphical display/);
   assert.match(headless.stderr, /--serve/);
+});
+
+test('served to a browser, the page knows it and leaves new-tab links to the browser', async (t) => {
+  const { page, context } = await openPage(t);
+  const seen = await page.evaluate(() => ({ platform: CVPlatform.name, config: CORVANE.platform, root: document.documentElement.dataset.platform }));
+  assert.deepEqual(seen, { platform: 'web', config: 'web', root: 'web' });
+
+  const before = page.url();
+  // The outside address is never reached: the new tab only has to open.
+  await context.route('https://example.org/**', (route) => route.fulfill({ contentType: 'text/html', body: '<title>elsewhere</title>' }));
+  const [tab] = await Promise.all([
+    context.waitForEvent('page'),
+    page.evaluate(() => {
+      const a = document.createElement('a');
+      a.href = 'https://example.org/terms';
+      a.target = '_blank';
+      a.rel = 'noopener';
+      a.textContent = 'terms';
+      document.body.append(a);
+      a.click();
+    }),
+  ]);
+  await tab.waitForLoadState();
+  assert.equal(tab.url(), 'https://example.org/terms');
+  assert.equal(page.url(), before, 'the map stays in its tab');
 });

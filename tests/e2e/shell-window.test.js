@@ -168,3 +168,81 @@ test('the second start restores the window size and place; a damaged state file 
   writeFileSync(user.stateFile, '{"main": {"width": "wide"');
   assert.deepEqual(await runInShell(user, 'return [innerWidth, innerHeight];'), [1280, 860]);
 });
+
+test('text on the command line reaches the page address; the window shows the icon', async (t) => {
+  const user = freshUser(t);
+  for (const text of ['SU 123 456', `corvanemaps:?q=Avebury&x=1#frag </script>'"%41 ✓`]) {
+    const shell = startShell(user, {
+      args: [text], quit: false,
+      script: 'return { q: new URLSearchParams(location.search).get("q"), platform: CVPlatform.name, path: location.pathname };',
+    });
+    try {
+      assert.deepEqual(await shell.result, { q: text, platform: 'desktop', path: '/index.html' });
+      const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
+      const icon = (await run('xprop', ['-id', stdout.trim().split('\n').pop(), '_NET_WM_ICON'])).stdout;
+      assert.match(icon, /Icon \(\d+ x \d+\)/, 'the window carries an icon');
+    } finally {
+      await shell.stop();
+    }
+  }
+});
+
+test('the window keeps its size when the page closes it', async (t) => {
+  const user = freshUser(t);
+  const shell = startShell(user, {
+    quit: false,
+    script: `while (innerWidth !== 1000) await new Promise((r) => setTimeout(r, 50));
+      setTimeout(() => window.close(), 300);
+      return innerWidth;`,
+  });
+  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
+  await run('xdotool', ['windowsize', '--sync', stdout.trim().split('\n')[0], '1000', '700']);
+  assert.equal(await shell.result, 1000);
+  const { code } = await shell.exited;
+  assert.equal(code, 0, 'window.close() ends the program');
+  const state = JSON.parse(readFileSync(user.stateFile, 'utf8')).main;
+  assert.deepEqual([state.width, state.height], [1000, 700]);
+});
+
+test('a page that keeps crashing is not reloaded for ever; Reload tries again', async (t) => {
+  const user = freshUser(t);
+  const shell = startShell(user, { script: 'return true;', quit: false });
+  t.after(() => shell.stop());
+  await shell.result;
+  // The page's process runs in a sandbox below the window's process.
+  const pageProcess = async () => {
+    const { stdout } = await run('ps', ['-e', '-o', 'pid=,ppid=,comm=']);
+    const rows = stdout.trim().split('\n').map((l) => l.trim().split(/\s+/));
+    const ours = new Set([String(shell.child.pid)]);
+    for (let grew = true; grew;) {
+      grew = false;
+      for (const [pid, ppid] of rows) if (ours.has(ppid) && !ours.has(pid)) { ours.add(pid); grew = true; }
+    }
+    const row = rows.find(([pid, , comm]) => ours.has(pid) && comm.startsWith('WebKitWebProces'));
+    return row ? Number(row[0]) : null;
+  };
+  const nextPageProcess = async (old, ms) => {
+    for (let waited = 0; waited < ms; waited += 100) {
+      const pid = await pageProcess();
+      if (pid && pid !== old) return pid;
+      await pause(100);
+    }
+    return null;
+  };
+  let pid = await nextPageProcess(null, 10000);
+  for (let crash = 1; crash <= 3; crash++) {
+    assert.ok(pid, `a page process before crash ${crash}`);
+    process.kill(pid, 'SIGKILL');
+    pid = await nextPageProcess(pid, crash < 3 ? 10000 : 3000);
+    if (crash < 3) assert.ok(pid, `reloaded after crash ${crash}`);
+    await pause(1500);  // a process killed while it starts is not a crash of the page
+  }
+  assert.equal(pid, null, 'no reload after the third crash in a row');
+  assert.match(shell.output(), /not reloading until the user asks/);
+
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(shell.child.pid)]);
+  const id = stdout.trim().split('\n')[0];
+  await run('xdotool', ['windowfocus', '--sync', id]);
+  await run('xdotool', ['key', '--window', id, 'Return']);  // the Reload button has the focus
+  assert.ok(await nextPageProcess(null, 10000), 'Reload starts the page again');
+});

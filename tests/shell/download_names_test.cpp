@@ -63,6 +63,32 @@ TEST(DownloadNames, SanitisesProposedNames) {
     EXPECT_EQ(corvane::sanitizeDownloadName(proposed), expected) << "proposed: " << proposed;
 }
 
+TEST(DownloadNames, LongNamesAreCutToFitWithRoomForACounter) {
+  const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", map = "\xF0\x9F\x97\xBA";  // 2, 3 and 4 bytes
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {times("a", 245) + ".pdf", times("a", 245) + ".pdf"},  // 249 bytes: kept
+      {times("a", 246) + ".pdf", times("a", 245) + ".pdf"},
+      {times("a", 400) + ".tar.gz", times("a", 246) + ".gz"},
+      {times(e, 200) + ".kml", times(e, 122) + ".kml"},       // whole characters only
+      {times(euro, 100) + ".csv", times(euro, 81) + ".csv"},
+      {times(map, 100) + ".png", times(map, 61) + ".png"},
+      {times("x", 300), times("x", 249)},
+      {"b." + times("c", 300), "b." + times("c", 247)},     // an extension that long is cut as text
+      {times("w", 240) + "       " + times("w", 10) + ".gpx", times("w", 240) + ".gpx"},  // no space before the dot
+      {times("d", 247) + ". " + times("e", 200), times("d", 247)},  // no dot or space left at the end
+  };
+  for (const auto& [proposed, expected] : cases) {
+    const std::string name = corvane::sanitizeDownloadName(proposed);
+    EXPECT_EQ(name, expected) << "proposed " << proposed.size() << " bytes";
+    EXPECT_LE(name.size(), corvane::kMaxDownloadNameBytes);
+  }
+}
+
 TEST(DownloadNames, SplitsAtTheLastDotUnlessItLeads) {
   using P = std::pair<std::string, std::string>;
   EXPECT_EQ(corvane::splitExtension("report.pdf"), P("report", ".pdf"));
@@ -89,6 +115,20 @@ TEST(DownloadNamer, UniqueNamesWithinOneRunEvenBeforeFilesExist) {
   dir.touch("map.png");
   fs::remove(dir.path() / "map.png");
   EXPECT_EQ(namer.choose("map.png"), dir.path() / "map (1).png");
+}
+
+TEST(DownloadNamer, ALongNameIsSavedAndItsCounterFits) {
+  TempDir dir;
+  corvane::DownloadNamer namer(dir.path());
+  const std::string proposed = std::string(300, 'r') + ".pdf";
+  for (int i = 0; i < 2; ++i) {
+    auto chosen = namer.choose(proposed);
+    ASSERT_TRUE(chosen);
+    std::ofstream out(*chosen);
+    EXPECT_TRUE(out << "x") << chosen->filename();  // the file system takes the name
+  }
+  EXPECT_TRUE(fs::exists(dir.path() / (std::string(245, 'r') + " (1).pdf")));
+  EXPECT_LE((std::string(245, 'r') + " (999).pdf").size(), 255u);
 }
 
 TEST(DownloadNamer, EveryChoiceStaysInsideTheFolder) {

@@ -1,4 +1,4 @@
-#include "gtk/test_script.h"
+#include "gtk/test_hooks.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace corvane {
+namespace corvane::test_hooks {
 namespace {
 
 struct TestScript {
@@ -52,7 +52,7 @@ void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 
 }  // namespace
 
-void attachTestScript(WebKitWebView* view, GtkWindow* window) {
+void attachScript(WebKitWebView* view, GtkWindow* window) {
   const char* body = std::getenv("CORVANE_TEST_SCRIPT");
   if (!body || !*body) return;
   auto* test = new TestScript;  // lives as long as the process
@@ -64,4 +64,16 @@ void attachTestScript(WebKitWebView* view, GtkWindow* window) {
   g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), test);
 }
 
-}  // namespace corvane
+std::optional<Opener> recordingOpener() {
+  const char* log = std::getenv("CORVANE_TEST_OPENER_LOG");
+  if (!log || !*log) return std::nullopt;
+  std::string path = log;
+  return Opener([path](const std::string& url) { std::ofstream(path, std::ios::app) << url << '\n'; });
+}
+
+void applySettings(WebKitSettings* settings) {
+  const char* console = std::getenv("CORVANE_TEST_CONSOLE");
+  if (console && std::string(console) == "1") webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+}
+
+}  // namespace corvane::test_hooks
