@@ -1,6 +1,7 @@
 #include "relief/relief_service.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "relief/ea_wcs_source.h"
@@ -10,6 +11,14 @@
 
 namespace corvane::relief {
 namespace {
+
+// Data only in the margin still makes an empty tile.
+bool tileHasData(const ElevationGrid& grid, int margin) {
+  for (int r = margin; r < grid.height - margin; ++r)
+    for (int c = margin; c < grid.width - margin; ++c)
+      if (!std::isnan(grid.at(c, r))) return true;
+  return false;
+}
 
 ReliefAnswer plain(int status, std::string text) { return {status, "text/plain; charset=utf-8", std::move(text)}; }
 
@@ -33,7 +42,7 @@ ReliefAnswer ReliefService::answer(std::string_view path) {
     ElevationGrid grid = gridFor(window);
     const FillResult got = source->fill(window, grid);
     if (got == FillResult::Failed) failed = true;
-    if (got != FillResult::Filled) continue;
+    if (got != FillResult::Filled || !tileHasData(grid, margin)) continue;
     // Fetching may run wide; computing is held to one tile per core.
     computing_.acquire();
     std::string webp;
