@@ -7,6 +7,7 @@
 #include <ogr_spatialref.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -149,9 +150,12 @@ FillResult EaWcsSource::fill(const PixelWindow& w, ElevationGrid& grid) {
 
   std::map<std::pair<std::int64_t, std::int64_t>, std::shared_ptr<const GridBlock>> used;
   bool failed = false, any = false;
+  std::pair<std::int64_t, std::int64_t> lastKey{INT64_MIN, INT64_MIN};
+  const GridBlock* last = nullptr;
   auto sample = [&](double e, double n) -> float {
     const auto key = std::make_pair(static_cast<std::int64_t>(std::floor(e / kEaBlockMetres)),
                                     static_cast<std::int64_t>(std::floor(n / kEaBlockMetres)));
+    if (key == lastKey) return last ? last->valueAt(e, n) : kNoData;
     auto it = used.find(key);
     if (it == used.end()) {
       auto loaded = blocks_.get(std::to_string(key.first) + "/" + std::to_string(key.second),
@@ -159,7 +163,9 @@ FillResult EaWcsSource::fill(const PixelWindow& w, ElevationGrid& grid) {
       if (!loaded.block && !loaded.keep) failed = true;
       it = used.emplace(key, loaded.block).first;
     }
-    return it->second ? it->second->valueAt(e, n) : kNoData;
+    lastKey = key;
+    last = it->second.get();
+    return last ? last->valueAt(e, n) : kNoData;
   };
   for (int r = 0; r < w.height; ++r) {
     const double gy = double(w.y0 + r) + 0.5;
