@@ -17,8 +17,13 @@ std::optional<std::string> readEntry(const fs::path& path, const std::string& ke
   if (!in) return std::nullopt;
   std::string stored;
   if (!std::getline(in, stored) || stored != key) return std::nullopt;
-  std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const std::streamoff start = in.tellg();
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  if (start < 0 || end < start) return std::nullopt;
+  in.seekg(start);
+  std::string body(static_cast<std::size_t>(end - start), '\0');
+  if (!in.read(body.data(), static_cast<std::streamsize>(body.size()))) return std::nullopt;
   return body;
 }
 

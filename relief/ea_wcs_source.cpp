@@ -186,8 +186,24 @@ FillResult EaWcsSource::fill(const PixelWindow& w, ElevationGrid& grid) {
       // Bilinear between the four 1 m samples around the point.
       const double se = std::floor(e - 0.5), sn = std::floor(n - 0.5);
       const double ae = e - 0.5 - se, an = n - 0.5 - sn;
-      const float v00 = sample(se + 0.5, sn + 0.5), v10 = sample(se + 1.5, sn + 0.5);
-      const float v01 = sample(se + 0.5, sn + 1.5), v11 = sample(se + 1.5, sn + 1.5);
+      float v00, v10, v01, v11;
+      const float here = sample(se + 0.5, sn + 0.5);
+      const GridBlock* b = last;
+      const double col = b ? se + 0.5 - b->east0 : -1, row = b ? b->north0 - (sn + 0.5) : -1;
+      if (b && b->pixelWidth == 1.0 && b->pixelHeight == 1.0 && col >= 0 && row >= 1 && col + 1 < b->width &&
+          row < b->height) {
+        // All four 1 m samples in one block: read them straight from its rows.
+        const float* p = &b->z[static_cast<std::size_t>(row) * b->width + static_cast<std::size_t>(col)];
+        v00 = p[0];
+        v10 = p[1];
+        v01 = p[-b->width];
+        v11 = p[-b->width + 1];
+      } else {
+        v00 = here;
+        v10 = sample(se + 1.5, sn + 0.5);
+        v01 = sample(se + 0.5, sn + 1.5);
+        v11 = sample(se + 1.5, sn + 1.5);
+      }
       const double v = (v00 * (1 - ae) + v10 * ae) * (1 - an) + (v01 * (1 - ae) + v11 * ae) * an;
       if (!std::isnan(v)) {
         grid.z[static_cast<std::size_t>(r) * w.width + c] = float(v);

@@ -5,16 +5,17 @@
 namespace corvane::relief::tuning {
 
 // Shade: the ground lit from four directions (north-west, west, south-west and
-// north) at 45 degrees, each slope weighted towards the light that runs across
-// it, so no direction of earthwork disappears as it does under a single sun.
+// north) at 45 degrees, each weighted by how squarely it falls along the
+// slope, so no direction of earthwork disappears as it does under one sun.
 inline constexpr double kShadeAltitude = 45.0;
 
 // Detail: the same four lights, but low (25 degrees) on ground exaggerated
-// three times. A low sun lengthens the shading of slopes of a few degrees, and
-// the exaggeration turns banks and ditches of 20-50 cm on 1 m ground into
-// shading differences of tens of grey levels; real hillsides saturate, which
-// is the price of seeing the faint ones. Tried on synthetic banks 30 cm high:
-// 2x left them at a few grey levels, 4x blacked out slopes above ~12 degrees.
+// three times. A 5 degree slope, the side of a bank or ditch a few tens of
+// centimetres deep on 1 m ground, then sits about 50 grey levels from flat
+// ground (13 in Shade), so faint earthworks stand out. The price: a slope
+// turned away from the light is in full shadow once its exaggerated angle
+// passes the sun's, from about 9 degrees of real slope, so hillsides lose their
+// detail; this view is for reading earthworks close up.
 inline constexpr double kDetailAltitude = 25.0;
 inline constexpr double kDetailExaggeration = 3.0;
 
