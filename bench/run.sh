@@ -35,24 +35,22 @@ fi
 echo
 echo "== Relief tiles on one core: each view, the WebP encode, a tile from the disk cache"
 taskset -c 0 "$build/bench/corvane-bench-relief" --benchmark_min_time=1
-# gdaldem on the same elevation (the tile with its margin): whole runs, and
-# less the same command on a 3 x 3 grid (process start and file handling).
+# gdaldem on the same elevation (the tile with its margin), as processor time
+# (user + system, which a busy machine does not inflate as it does wall time):
+# whole runs, and less the same command on a 3 x 3 grid (process start, files).
 "$build/bench/corvane-bench-relief" --write-grid "$tmp/tile.asc"
 gdal_translate -q -of GTiff "$tmp/tile.asc" "$tmp/tile.tif"
 gdal_translate -q -of GTiff -srcwin 0 0 3 3 "$tmp/tile.asc" "$tmp/tiny.tif"
-gdaldem_ms() {  # gdaldem_ms INPUT OPTIONS...: mean milliseconds of 30 runs on core 0
+gdaldem_cpu_ms() {  # gdaldem_cpu_ms INPUT OPTIONS...: mean processor ms of 30 runs on core 0
   local input=$1; shift
-  local n=30 start end
-  start=$(date +%s%N)
-  for _ in $(seq $n); do taskset -c 0 gdaldem hillshade -q "$@" "$input" "$tmp/out.tif"; done
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) -v n=$n 'BEGIN { printf "%.2f", ns / n / 1e6 }'
+  ( for _ in $(seq 30); do taskset -c 0 gdaldem hillshade -q "$@" "$input" "$tmp/out.tif"; done; times ) | tail -1 |
+    awk '{ split($1, u, "m"); split($2, s, "m"); printf "%.2f", ((u[1] * 60 + u[2]) + (s[1] * 60 + s[2])) / 30 * 1000 }'
 }
 for mode in "-multidirectional" "-az 315 -alt 45"; do
   # shellcheck disable=SC2086
-  whole=$(gdaldem_ms "$tmp/tile.tif" $mode)
+  whole=$(gdaldem_cpu_ms "$tmp/tile.tif" $mode)
   # shellcheck disable=SC2086
-  start=$(gdaldem_ms "$tmp/tiny.tif" $mode)
+  start=$(gdaldem_cpu_ms "$tmp/tiny.tif" $mode)
   awk -v w="$whole" -v s="$start" -v m="$mode" \
-    'BEGIN { printf "gdaldem hillshade %s on the same tile: %.2f ms per run; less %.2f ms on 3 x 3: %.2f ms\n", m, w, s, w - s }'
+    'BEGIN { printf "gdaldem hillshade %s on the same tile: %.2f ms processor time per run; less %.2f ms on 3 x 3: %.2f ms\n", m, w, s, w - s }'
 done
