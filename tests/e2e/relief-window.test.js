@@ -48,6 +48,11 @@ test('the Sky-view view shows a hillfort computed on this machine', { skip }, as
     const area = PRO_AREAS[0];
     CVOffline.wrap('pro-svf' + area.sfx, location.origin + '/pro/svf/{z}/{x}/{y}.webp', true, null);
     document.querySelector('#view [data-v="svf"]').click();
+    // Quick moves first: tiles asked for and dropped before they are made.
+    for (const [dx, z] of [[0.01, 15.2], [-0.01, 16.8], [0.004, 14.6], [0.02, 17.3]]) {
+      map.jumpTo({ center: [${AVEBURY[0]} + dx, ${AVEBURY[1]}], zoom: z });
+      await new Promise((r) => setTimeout(r, 150));
+    }
     await new Promise((r) => { map.once('moveend', r); map.jumpTo({ center: ${JSON.stringify(AVEBURY)}, zoom: 16.4 }); });
     await idle();
     await new Promise((r) => setTimeout(r, 500));
