@@ -3,15 +3,14 @@
 #include <string>
 
 #include "core/asset_request.h"
+#include "core/service_paths.h"
+#include "relief/tile_geometry.h"
+#include "relief_host/relief_host.h"
 
 namespace corvane {
 namespace {
 
-void answerRequest(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* config = static_cast<const CompiledConfig*>(data);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  AssetResponse answer = answerAssetRequest(config->assets, path ? path : "/");
-
+void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, AssetResponse answer) {
   auto* body = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, body);
@@ -23,12 +22,48 @@ void answerRequest(WebKitURISchemeRequest* request, gpointer data) {
   // or fetch() would see none.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", answer.contentType.c_str());
-  if (answer.withPolicy) soup_message_headers_append(headers, "Content-Security-Policy", config->contentPolicy.c_str());
+  if (answer.withPolicy) soup_message_headers_append(headers, "Content-Security-Policy", config.contentPolicy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+struct ReliefJob {
+  std::string path;
+  const CompiledConfig* config;
+  relief::ReliefAnswer answer;
+};
+
+// Relief tiles take fetching and computing: they are made on a worker thread
+// and handed back to the window's thread, which never waits for them.
+void answerRelief(WebKitURISchemeRequest* request, const CompiledConfig& config, const char* path) {
+  GTask* task = g_task_new(nullptr, nullptr,
+                           [](GObject*, GAsyncResult* result, gpointer data) {
+                             auto* req = static_cast<WebKitURISchemeRequest*>(data);
+                             auto* job = static_cast<ReliefJob*>(g_task_get_task_data(G_TASK(result)));
+                             finish(req, *job->config,
+                                    {job->answer.status, job->answer.contentType, std::move(job->answer.body), false});
+                             g_object_unref(req);
+                           },
+                           g_object_ref(request));
+  g_task_set_task_data(task, new ReliefJob{path, &config, {}}, [](gpointer p) { delete static_cast<ReliefJob*>(p); });
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    auto* job = static_cast<ReliefJob*>(data);
+    job->answer = reliefService().answer(job->path);
+    g_task_return_boolean(t, TRUE);
+  });
+  g_object_unref(task);
+}
+
+void answerRequest(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* config = static_cast<const CompiledConfig*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (!path) path = "/";
+  if (relief::isReliefPath(path)) return answerRelief(request, *config, path);
+  if (isServicePath(path)) return finish(request, *config, {404, "text/plain; charset=utf-8", "Not on this server.\n", false});
+  finish(request, *config, answerAssetRequest(config->assets, path));
 }
 
 }  // namespace

@@ -8,10 +8,47 @@
 
 #include "core/served_page.h"
 #include "corvane/product_config.h"
+#include "core/service_paths.h"
+#include "relief/tile_geometry.h"
+#include "relief_host/relief_host.h"
 
 namespace corvane {
 namespace {
 
+
+struct ReliefJob {
+  std::string path;
+  SoupServerMessage* msg;
+  relief::ReliefAnswer answer;
+};
+
+// The server stays free while a relief tile is made on a worker thread; the
+// message is paused and taken up again on the server's thread.
+void answerRelief(SoupServerMessage* msg, const char* path) {
+  soup_server_message_pause(msg);
+  GTask* task = g_task_new(nullptr, nullptr,
+                           [](GObject*, GAsyncResult* result, gpointer) {
+                             auto* job = static_cast<ReliefJob*>(g_task_get_task_data(G_TASK(result)));
+                             soup_server_message_set_status(job->msg, static_cast<guint>(job->answer.status), nullptr);
+                             if (job->answer.status != 204)
+                               soup_server_message_set_response(job->msg, job->answer.contentType.c_str(),
+                                                                SOUP_MEMORY_COPY, job->answer.body.data(),
+                                                                job->answer.body.size());
+                             soup_server_message_unpause(job->msg);
+                           },
+                           nullptr);
+  g_task_set_task_data(task, new ReliefJob{path, SOUP_SERVER_MESSAGE(g_object_ref(msg)), {}}, [](gpointer p) {
+    auto* job = static_cast<ReliefJob*>(p);
+    g_object_unref(job->msg);
+    delete job;
+  });
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    auto* job = static_cast<ReliefJob*>(data);
+    job->answer = reliefService().answer(job->path);
+    g_task_return_boolean(t, TRUE);
+  });
+  g_object_unref(task);
+}
 
 void answer(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
   const auto* page = static_cast<const ServedPage*>(data);
@@ -25,6 +62,12 @@ void answer(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
   // The raw, still percent-encoded path: decoding is part of the request algorithm.
   GUri* uri = soup_server_message_get_uri(msg);
   const char* rawPath = uri ? g_uri_get_path(uri) : path;
+  if (rawPath && relief::isReliefPath(rawPath)) return answerRelief(msg, rawPath);
+  if (rawPath && isServicePath(rawPath)) {
+    soup_server_message_set_status(msg, SOUP_STATUS_NOT_FOUND, nullptr);
+    soup_server_message_set_response(msg, "text/plain; charset=utf-8", SOUP_MEMORY_STATIC, "Not on this server.\n", 20);
+    return;
+  }
   AssetResponse response = page->answer(rawPath ? rawPath : "/");
   if (response.withPolicy) soup_message_headers_replace(headers, "Content-Security-Policy", page->contentPolicy().c_str());
   soup_server_message_set_status(msg, static_cast<guint>(response.status), nullptr);

@@ -1,11 +1,14 @@
 // corvane-config: turns the one configuration source into what the build embeds.
 //
-// Usage: corvane-config --config FILE --js OUT.js --header OUT.h [--secrets FILE]
+// Usage: corvane-config --config FILE --js OUT.js --header OUT.h [--secrets FILE] [--overrides FILE]
 //
 // OUT.js is the page's configuration record (window.CORVANE); OUT.h holds the
 // product information and the distinct service origins for the shell's policy,
 // so the policy always names exactly the origins the page uses. The secrets file
 // (written by the build from its settings, never committed) may hold "esriKey".
+// The overrides file (from the build setting CORVANE_API_ORIGIN) may name the
+// service API origin; without one the page has no API and the program itself
+// answers the enhanced-view tiles.
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -99,13 +102,14 @@ std::string scriptDigest(const std::string& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string configPath, jsPath, headerPath, secretsPath;
+  std::string configPath, jsPath, headerPath, secretsPath, overridesPath;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string arg = argv[i];
     if (arg == "--config") configPath = argv[i + 1];
     else if (arg == "--js") jsPath = argv[i + 1];
     else if (arg == "--header") headerPath = argv[i + 1];
     else if (arg == "--secrets") secretsPath = argv[i + 1];
+    else if (arg == "--overrides") overridesPath = argv[i + 1];
     else {
       std::fprintf(stderr, "corvane-config: unknown option %s\n", arg.c_str());
       return 2;
@@ -116,19 +120,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const Json config = readJson(configPath);
+    Json config = readJson(configPath);
     const Json& product = config.at("product");
     const Json& page = config.at("page");
-    const Json& origins = config.at("origins");
-    if (!origins.is_object() || !origins.contains("api"))
-      throw std::runtime_error("origins must be an object with at least \"api\"");
+    Json& origins = config.at("origins");
+    if (!origins.is_object()) throw std::runtime_error("origins must be an object");
+    if (!overridesPath.empty()) {
+      Json overrides = readJson(overridesPath);
+      if (overrides.contains("api") && overrides["api"].is_string() && !overrides["api"].get<std::string>().empty())
+        origins["api"] = overrides["api"];
+    }
     for (const auto& [name, value] : origins.items()) checkOrigin(name, value);
     for (const char* field : kProductFields)
       if (!product.at(field).is_string()) throw std::runtime_error(std::string("product.") + field + " must be text");
 
     // The page's record.
     Json record;
-    record["api"] = origins.at("api");
+    record["api"] = origins.contains("api") ? origins.at("api") : Json("");
     for (const char* flag : kPageFlags) record[flag] = page.at(flag);
     if (!secretsPath.empty()) {
       Json secrets = readJson(secretsPath);
@@ -154,6 +162,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < std::size(kProductFields); ++i)
       h << "inline constexpr std::string_view " << names[i] << " = "
         << cppString(product.at(kProductFields[i]).get<std::string>()) << ";\n";
+    // The elevation origins the shell itself fetches from for the relief tiles.
+    for (const auto& [name, key] : {std::pair{"kTerrainOrigin", "terrain"}, std::pair{"kEaOrigin", "ea"}})
+      h << "inline constexpr std::string_view " << name << " = "
+        << cppString(origins.contains(key) ? origins.at(key).get<std::string>() : std::string()) << ";\n";
     h << "\n// Every distinct service origin the page uses, for the content-security policy.\n"
          "inline constexpr std::array<std::string_view, "
       << distinct.size() << "> kServiceOrigins = {\n";

@@ -64,6 +64,7 @@
     "note.proOffline": "Mae angen cysylltiad ar gyfer y golwg hwn; mae’r gerfwedd genedlaethol i’w gweld yn y cyfamser.",
     "note.proZoom": "Chwyddwch yn nes i’w weld.",
     "note.proFirst": "Caiff teils eu gwneud y tro cyntaf y bydd unrhyw un yn eu gweld, felly gallant gymryd eiliad.",
+    "note.proLocal": "Wedi’i gyfrifo ar y peiriant hwn o {source}; gall teils gymryd eiliad.",
     "note.proOutside.at": "Ar gael yn Lloegr, yr Unol Daleithiau, yr Iseldiroedd, Seland Newydd, Canada, Denmarc ac Awstria; mae’r gerfwedd genedlaethol i’w gweld yma.",
     "demos.enhanced": "Safleoedd enghreifftiol mewn golygon gwell",
     "demos.national": "Safleoedd enghreifftiol gyda cherfwedd genedlaethol dramor",

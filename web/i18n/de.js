@@ -64,6 +64,7 @@
     "note.proOffline": "Diese Ansicht braucht eine Verbindung; bis dahin erscheint das amtliche Relief.",
     "note.proZoom": "Vergrößern Sie weiter, um sie zu sehen.",
     "note.proFirst": "Kacheln entstehen beim ersten Aufruf und können einen Moment dauern.",
+    "note.proLocal": "Auf diesem Rechner aus {source} berechnet; Kacheln können einen Moment dauern.",
     "note.proOutside.at": "Verfügbar in England, den USA, den Niederlanden, Neuseeland, Kanada, Dänemark und Österreich; hier erscheint das amtliche Relief.",
     "demos.enhanced": "Beispielorte in erweiterten Ansichten",
     "demos.national": "Beispielorte mit amtlichem Relief im Ausland",

@@ -64,6 +64,7 @@
     "note.proOffline": "This view needs a connection; national relief shows meanwhile.",
     "note.proZoom": "Zoom in closer to see it.",
     "note.proFirst": "Tiles are made the first time anyone views them, so they can take a moment.",
+    "note.proLocal": "Computed on this machine from {source}; tiles can take a moment.",
     "note.proOutside.at": "Available in England, the United States, the Netherlands, New Zealand, Canada, Denmark and Austria; national relief shows here.",
     "demos.enhanced": "Sample sites in enhanced views",
     "demos.national": "Sample sites with national relief abroad",

@@ -64,6 +64,7 @@
     "note.proOffline": "Esta vista necesita conexión; mientras tanto se muestra el relieve nacional.",
     "note.proZoom": "Acerca más el mapa para verla.",
     "note.proFirst": "Las teselas se crean la primera vez que alguien las ve, así que pueden tardar un momento.",
+    "note.proLocal": "Calculada en este equipo a partir de {source}; las teselas pueden tardar un momento.",
     "note.proOutside.at": "Disponible en Inglaterra, Estados Unidos, Países Bajos, Nueva Zelanda, Canadá, Dinamarca y Austria; aquí se muestra el relieve nacional.",
     "demos.enhanced": "Lugares de ejemplo en vistas mejoradas",
     "demos.national": "Lugares de ejemplo con relieve nacional en el extranjero",

@@ -64,6 +64,7 @@
     "note.proOffline": "Cette vue nécessite une connexion ; le relief national s’affiche en attendant.",
     "note.proZoom": "Zoomez davantage pour la voir.",
     "note.proFirst": "Les tuiles sont créées à leur première consultation ; elles peuvent mettre un instant à s’afficher.",
+    "note.proLocal": "Calculée sur cet ordinateur à partir de {source} ; les tuiles peuvent mettre un instant à s’afficher.",
     "note.proOutside.at": "Disponible en Angleterre, aux États-Unis, aux Pays-Bas, en Nouvelle-Zélande, au Canada, au Danemark et en Autriche ; ici, c’est le relief national qui s’affiche.",
     "demos.enhanced": "Sites d’exemple en vues améliorées",
     "demos.national": "Sites d’exemple avec le relief national à l’étranger",

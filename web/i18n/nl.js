@@ -64,6 +64,7 @@
     "note.proOffline": "Deze weergave heeft een verbinding nodig; intussen is het nationale reliëf te zien.",
     "note.proZoom": "Zoom verder in om deze weergave te zien.",
     "note.proFirst": "Tegels worden gemaakt wanneer iemand ze voor het eerst bekijkt en kunnen dus even duren.",
+    "note.proLocal": "Op deze computer berekend uit {source}; tegels kunnen even duren.",
     "note.proOutside.at": "Beschikbaar in Engeland, de Verenigde Staten, Nederland, Nieuw-Zeeland, Canada, Denemarken en Oostenrijk; hier is het nationale reliëf te zien.",
     "demos.enhanced": "Voorbeeldplekken in verbeterde weergaven",
     "demos.national": "Voorbeeldplekken met nationaal reliëf in het buitenland",

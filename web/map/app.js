@@ -159,12 +159,23 @@
     return null;
   }
 
+  // Without a service API this program computes the enhanced views itself:
+  // from England's 1 m model from zoom 15, else from the terrain tiles.
+  function localReliefSource(c) {
+    const england = c.lng > ENGLAND[0] && c.lng < ENGLAND[2] && c.lat > ENGLAND[1] && c.lat < ENGLAND[3];
+    return england && map.getZoom() >= 15 ? 'Environment Agency LiDAR 1 m DTM' : 'Mapterhorn terrain tiles';
+  }
+
   function enhancedHint() {
     if (window.view === 'national') return '';
-    if (!navigator.onLine) return ` ${  t('note.proOffline')}`;
+    if (!navigator.onLine) return ` ${t('note.proOffline')}`;
     const c = map.getCenter();
-    if (areaAt(c.lng, c.lat)) return ` ${  t(map.getZoom() < PRO_MIN_ZOOM ? 'note.proZoom' : 'note.proFirst')}`;
-    return ` ${  t('note.proOutside.at')}`;
+    if (areaAt(c.lng, c.lat)) {
+      if (map.getZoom() < PRO_MIN_ZOOM) return ` ${t('note.proZoom')}`;
+      if (window.CVApi && CVApi.on()) return ` ${t('note.proFirst')}`;
+      return ` ${t('note.proLocal', { source: localReliefSource(c) })}`;
+    }
+    return ` ${t('note.proOutside.at')}`;
   }
 
   function hdActive() { return !!(hd && hd.active && hd.active()); }

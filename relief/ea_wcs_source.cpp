@@ -1,0 +1,218 @@
+#include "relief/ea_wcs_source.h"
+
+#include <gdal.h>
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_vsi.h>
+#include <ogr_spatialref.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
+
+namespace corvane::relief {
+namespace {
+
+constexpr float kNoData = std::numeric_limits<float>::quiet_NaN();
+constexpr const char* kCoverage = "13787b9a-26a4-4775-8523-806d13af58fc";
+constexpr double kEngland[4] = {-6.42, 49.86, 1.77, 55.82};
+constexpr int kLattice = 16;  // National Grid positions are projected every 16 pixels and interpolated
+
+void registerGdal() {
+  static std::once_flag once;
+  std::call_once(once, [] { GDALAllRegister(); });
+}
+
+bool looksLikeXml(const std::string& bytes) {
+  for (char c : bytes) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    return c == '<';
+  }
+  return false;
+}
+
+// WGS84 longitude/latitude to National Grid metres; one per thread, since a
+// transformation may not be shared.
+OGRCoordinateTransformation* toNationalGrid() {
+  thread_local std::unique_ptr<OGRCoordinateTransformation> transform = [] {
+    OGRSpatialReference wgs, bng;
+    wgs.importFromEPSG(4326);
+    bng.importFromEPSG(27700);
+    wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    bng.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(&wgs, &bng));
+  }();
+  return transform.get();
+}
+
+}  // namespace
+
+float GridBlock::valueAt(double east, double north) const {
+  const double col = std::floor((east - east0) / pixelWidth), row = std::floor((north0 - north) / pixelHeight);
+  if (col < 0 || row < 0 || col >= width || row >= height) return kNoData;
+  return z[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(col)];
+}
+
+std::optional<GridBlock> readGeoTiff(const std::string& bytes) {
+  if (bytes.size() < 8 || looksLikeXml(bytes)) return std::nullopt;
+  registerGdal();
+  static std::atomic<unsigned> serial{0};
+  const std::string name = "/vsimem/corvane-ea-" + std::to_string(serial++) + ".tif";
+  VSILFILE* file = VSIFileFromMemBuffer(name.c_str(), reinterpret_cast<GByte*>(const_cast<char*>(bytes.data())),
+                                        static_cast<vsi_l_offset>(bytes.size()), FALSE);
+  if (!file) return std::nullopt;
+  VSIFCloseL(file);
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  std::optional<GridBlock> out;
+  const char* const drivers[] = {"GTiff", nullptr};
+  GDALDatasetH ds = GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+  if (ds && GDALGetRasterCount(ds) >= 1) {
+    double gt[6];
+    GridBlock block;
+    block.width = GDALGetRasterXSize(ds);
+    block.height = GDALGetRasterYSize(ds);
+    if (GDALGetGeoTransform(ds, gt) == CE_None && gt[2] == 0 && gt[4] == 0 && gt[1] > 0 && gt[5] < 0 &&
+        block.width > 0 && block.height > 0 && block.width <= 8192 && block.height <= 8192) {
+      block.east0 = gt[0];
+      block.north0 = gt[3];
+      block.pixelWidth = gt[1];
+      block.pixelHeight = -gt[5];
+      block.z.resize(static_cast<std::size_t>(block.width) * block.height);
+      GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+      int hasNoData = 0;
+      const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
+      if (GDALRasterIO(band, GF_Read, 0, 0, block.width, block.height, block.z.data(), block.width, block.height,
+                       GDT_Float32, 0, 0) == CE_None) {
+        for (float& v : block.z)
+          if ((hasNoData && (v == float(noData) || (std::isnan(noData) && std::isnan(v)))) || v < -1000.0f ||
+              v > 10000.0f)
+            v = kNoData;
+        out = std::move(block);
+      }
+    }
+  }
+  if (ds) GDALClose(ds);
+  CPLPopErrorHandler();
+  VSIUnlink(name.c_str());
+  return out;
+}
+
+std::string eaCoverageUrl(const std::string& origin, double east, double north) {
+  auto metres = [](double v) { return std::to_string(static_cast<long long>(std::llround(v))); };
+  return origin + "/geoservices/datasets/" + kCoverage + "/wcs?service=WCS&version=2.0.1&request=GetCoverage" +
+         "&coverageId=" + kCoverage + ":Lidar_Composite_Elevation_DTM_1m" + "&subset=E(" + metres(east) + "," +
+         metres(east + kEaBlockMetres) + ")&subset=N(" + metres(north) + "," + metres(north + kEaBlockMetres) +
+         ")&format=image/tiff";
+}
+
+EaWcsSource::EaWcsSource(std::string origin, Fetcher fetch, std::shared_ptr<DiskCache> cache)
+    : origin_(std::move(origin)), fetch_(std::move(fetch)), cache_(std::move(cache)) {}
+
+bool EaWcsSource::serves(const PixelWindow& w) const {
+  if (origin_.empty() || w.z < kEaMinZoom) return false;
+  const double lon = pixelLongitude(w.z, w.x0 + w.width / 2.0), lat = pixelLatitude(w.z, w.y0 + w.height / 2.0);
+  return lon > kEngland[0] && lon < kEngland[2] && lat > kEngland[1] && lat < kEngland[3];
+}
+
+BlockStore<GridBlock>::Loaded EaWcsSource::load(std::int64_t bx, std::int64_t by) {
+  const std::string url = eaCoverageUrl(origin_, bx * kEaBlockMetres, by * kEaBlockMetres);
+  if (cache_)
+    if (auto bytes = cache_->get(url))
+      if (auto block = readGeoTiff(*bytes)) return {std::make_shared<const GridBlock>(std::move(*block)), true};
+  FetchResult got = fetch_(url);
+  if (got.status == 404 || got.status == 204) return {nullptr, true};
+  if (got.status != 200) return {nullptr, false};
+  auto block = readGeoTiff(got.body);
+  if (!block) return {nullptr, false};  // a WCS error document or a damaged file: not kept
+  if (cache_) cache_->put(url, got.body);
+  return {std::make_shared<const GridBlock>(std::move(*block)), true};
+}
+
+FillResult EaWcsSource::fill(const PixelWindow& w, ElevationGrid& grid) {
+  OGRCoordinateTransformation* transform = toNationalGrid();
+  if (!transform) return FillResult::Failed;
+  // National Grid positions on a lattice fixed to the global pixel grid, so
+  // neighbouring tiles interpolate the same points.
+  const std::int64_t lx0 = static_cast<std::int64_t>(std::floor(double(w.x0) / kLattice));
+  const std::int64_t ly0 = static_cast<std::int64_t>(std::floor(double(w.y0) / kLattice));
+  const int nx = static_cast<int>((w.x0 + w.width) / kLattice - lx0 + 2);
+  const int ny = static_cast<int>((w.y0 + w.height) / kLattice - ly0 + 2);
+  std::vector<double> east(static_cast<std::size_t>(nx) * ny), north(east.size());
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      east[j * nx + i] = pixelLongitude(w.z, double((lx0 + i) * kLattice));
+      north[j * nx + i] = pixelLatitude(w.z, double((ly0 + j) * kLattice));
+    }
+  if (!transform->Transform(static_cast<int>(east.size()), east.data(), north.data())) return FillResult::Failed;
+
+  std::map<std::pair<std::int64_t, std::int64_t>, std::shared_ptr<const GridBlock>> used;
+  bool failed = false, any = false;
+  std::pair<std::int64_t, std::int64_t> lastKey{INT64_MIN, INT64_MIN};
+  const GridBlock* last = nullptr;
+  auto sample = [&](double e, double n) -> float {
+    const auto key = std::make_pair(static_cast<std::int64_t>(std::floor(e / kEaBlockMetres)),
+                                    static_cast<std::int64_t>(std::floor(n / kEaBlockMetres)));
+    if (key == lastKey) return last ? last->valueAt(e, n) : kNoData;
+    auto it = used.find(key);
+    if (it == used.end()) {
+      auto loaded = blocks_.get(std::to_string(key.first) + "/" + std::to_string(key.second),
+                                [&] { return load(key.first, key.second); });
+      if (!loaded.block && !loaded.keep) failed = true;
+      it = used.emplace(key, loaded.block).first;
+    }
+    lastKey = key;
+    last = it->second.get();
+    return last ? last->valueAt(e, n) : kNoData;
+  };
+  for (int r = 0; r < w.height; ++r) {
+    const double gy = double(w.y0 + r) + 0.5;
+    const double fy = gy / kLattice - double(ly0);
+    const int j = static_cast<int>(fy);
+    const double ty = fy - j;
+    for (int c = 0; c < w.width; ++c) {
+      const double gx = double(w.x0 + c) + 0.5;
+      const double fx = gx / kLattice - double(lx0);
+      const int i = static_cast<int>(fx);
+      const double tx = fx - i;
+      auto lerp = [&](const std::vector<double>& v) {
+        const double top = v[j * nx + i] * (1 - tx) + v[j * nx + i + 1] * tx;
+        const double bottom = v[(j + 1) * nx + i] * (1 - tx) + v[(j + 1) * nx + i + 1] * tx;
+        return top * (1 - ty) + bottom * ty;
+      };
+      const double e = lerp(east), n = lerp(north);
+      // Bilinear between the four 1 m samples around the point.
+      const double se = std::floor(e - 0.5), sn = std::floor(n - 0.5);
+      const double ae = e - 0.5 - se, an = n - 0.5 - sn;
+      float v00, v10, v01, v11;
+      const float here = sample(se + 0.5, sn + 0.5);
+      const GridBlock* b = last;
+      const double col = b ? se + 0.5 - b->east0 : -1, row = b ? b->north0 - (sn + 0.5) : -1;
+      if (b && b->pixelWidth == 1.0 && b->pixelHeight == 1.0 && col >= 0 && row >= 1 && col + 1 < b->width &&
+          row < b->height) {
+        // All four 1 m samples in one block: read them straight from its rows.
+        const float* p = &b->z[static_cast<std::size_t>(row) * b->width + static_cast<std::size_t>(col)];
+        v00 = p[0];
+        v10 = p[1];
+        v01 = p[-b->width];
+        v11 = p[-b->width + 1];
+      } else {
+        v00 = here;
+        v10 = sample(se + 1.5, sn + 0.5);
+        v01 = sample(se + 0.5, sn + 1.5);
+        v11 = sample(se + 1.5, sn + 1.5);
+      }
+      const double v = (v00 * (1 - ae) + v10 * ae) * (1 - an) + (v01 * (1 - ae) + v11 * ae) * an;
+      if (!std::isnan(v)) {
+        grid.z[static_cast<std::size_t>(r) * w.width + c] = float(v);
+        any = true;
+      }
+    }
+  }
+  if (failed) return FillResult::Failed;
+  return any ? FillResult::Filled : FillResult::NoData;
+}
+
+}  // namespace corvane::relief

@@ -1,0 +1,75 @@
+#include "relief/relief_service.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "relief/ea_wcs_source.h"
+#include "relief/terrain_source.h"
+#include "relief/views.h"
+#include "relief/webp_codec.h"
+
+namespace corvane::relief {
+namespace {
+
+// Data only in the margin still makes an empty tile.
+bool tileHasData(const ElevationGrid& grid, int margin) {
+  for (int r = margin; r < grid.height - margin; ++r)
+    for (int c = margin; c < grid.width - margin; ++c)
+      if (!std::isnan(grid.at(c, r))) return true;
+  return false;
+}
+
+ReliefAnswer plain(int status, std::string text) { return {status, "text/plain; charset=utf-8", std::move(text)}; }
+
+std::ptrdiff_t workers() {
+  return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 1, 64);
+}
+
+}  // namespace
+
+ReliefService::ReliefService(std::vector<std::unique_ptr<ElevationSource>> sources)
+    : sources_(std::move(sources)), computing_(workers()) {}
+
+ReliefAnswer ReliefService::answer(std::string_view path) {
+  const auto tile = parseTilePath(path);
+  if (!tile) return plain(404, "No such relief tile.\n");
+  const int margin = marginFor(tile->z, tile->y);
+  const PixelWindow window = tileWindow(tile->z, tile->x, tile->y, margin);
+  bool failed = false;
+  for (const auto& source : sources_) {
+    if (!source->serves(window)) continue;
+    ElevationGrid grid = gridFor(window);
+    const FillResult got = source->fill(window, grid);
+    if (got == FillResult::Failed) failed = true;
+    if (got != FillResult::Filled || !tileHasData(grid, margin)) continue;
+    // Fetching may run wide; computing is held to one tile per core.
+    computing_.acquire();
+    std::string webp;
+    try {
+      webp = encodeWebp(renderView(tile->view, grid, margin));
+    } catch (...) {
+    }
+    computing_.release();
+    if (webp.empty()) return plain(500, "The relief tile could not be made.\n");
+    return {200, "image/webp", std::move(webp)};
+  }
+  if (failed) return plain(502, "Elevation for this tile could not be fetched.\n");
+  return {204, "image/webp", {}};
+}
+
+std::unique_ptr<ReliefService> makeReliefService(const ReliefSettings& s) {
+  auto cacheIn = [&](const char* name, std::uint64_t bytes) -> std::shared_ptr<DiskCache> {
+    if (s.cacheFolder.empty()) return nullptr;
+    return std::make_shared<DiskCache>(s.cacheFolder / name, bytes);
+  };
+  std::vector<std::unique_ptr<ElevationSource>> sources;
+  if (!s.eaOrigin.empty())
+    sources.push_back(std::make_unique<EaWcsSource>(s.eaOrigin, s.fetch, cacheIn("ea", s.eaCacheBytes)));
+  if (!s.terrainOrigin.empty())
+    sources.push_back(
+        std::make_unique<TerrainSource>(s.terrainOrigin, s.fetch, cacheIn("terrain", s.terrainCacheBytes)));
+  return std::make_unique<ReliefService>(std::move(sources));
+}
+
+}  // namespace corvane::relief

@@ -1,0 +1,47 @@
+// Answers "/pro/{view}/{z}/{x}/{y}.webp": picks the elevation source for the
+// tile, computes the view and encodes it. Thread-safe; blocking, so callers
+// run it on worker threads.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <semaphore>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "relief/elevation_source.h"
+
+namespace corvane::relief {
+
+struct ReliefAnswer {
+  int status = 200;  // 200 a tile, 204 no elevation here, 404 not a tile, 502 the source failed
+  std::string contentType;
+  std::string body;
+};
+
+struct ReliefSettings {
+  std::string terrainOrigin;  // empty: no terrain tiles
+  std::string eaOrigin;       // empty: no England 1 m model
+  Fetcher fetch;
+  std::filesystem::path cacheFolder;  // empty: no disk cache
+  std::uint64_t terrainCacheBytes = 256ull << 20;
+  std::uint64_t eaCacheBytes = 512ull << 20;
+};
+
+class ReliefService {
+ public:
+  // Sources in order of preference: the first with data for a tile draws it.
+  explicit ReliefService(std::vector<std::unique_ptr<ElevationSource>> sources);
+  ReliefAnswer answer(std::string_view path);
+
+ private:
+  std::vector<std::unique_ptr<ElevationSource>> sources_;
+  std::counting_semaphore<64> computing_;
+};
+
+// England's 1 m model first (where it serves), then the terrain tiles.
+std::unique_ptr<ReliefService> makeReliefService(const ReliefSettings& settings);
+
+}  // namespace corvane::relief

@@ -1,0 +1,39 @@
+// The settings of the enhanced views, in one place so they can be read and
+// tuned together.
+#pragma once
+
+namespace corvane::relief::tuning {
+
+// Shade: the ground lit from four directions (north-west, west, south-west and
+// north) at 45 degrees, each weighted by how squarely it falls along the
+// slope, so no direction of earthwork disappears as it does under one sun.
+inline constexpr double kShadeAltitude = 45.0;
+
+// Detail: the same four lights, but low (25 degrees) on ground exaggerated
+// three times. A 5 degree slope, the side of a bank or ditch a few tens of
+// centimetres deep on 1 m ground, then sits about 50 grey levels from flat
+// ground (13 in Shade), so faint earthworks stand out. The price: a slope
+// turned away from the light is in full shadow once its exaggerated angle
+// passes the sun's, from about 9 degrees of real slope, so hillsides lose their
+// detail; this view is for reading earthworks close up.
+inline constexpr double kDetailAltitude = 25.0;
+inline constexpr double kDetailExaggeration = 3.0;
+
+// Local relief: the ground minus its trend, a Gaussian low-pass whose reach
+// (two standard deviations) is 20 m; shown from -1 m (blue) to +1 m (red).
+inline constexpr double kLocalReliefRadius = 20.0;
+inline constexpr double kLocalReliefRange = 1.0;
+
+// Sky-view factor: horizons along 16 directions out to 10 m; shown from
+// 0.75 (black) to 1 (white), the span earthworks occupy on 1 m ground.
+inline constexpr int kSkyViewDirections = 16;
+inline constexpr double kSkyViewRadius = 10.0;
+inline constexpr double kSkyViewDark = 0.75;
+
+// Combined: sky-view as the base, multiplied by slope (white flat, black at
+// 45 degrees) at half strength, then the shade laid over at 40%.
+inline constexpr double kCombinedSlopeSpan = 45.0;
+inline constexpr double kCombinedSlopeWeight = 0.5;
+inline constexpr double kCombinedShadeWeight = 0.4;
+
+}  // namespace corvane::relief::tuning

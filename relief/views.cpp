@@ -1,0 +1,273 @@
+#include "relief/views.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "relief/view_tuning.h"
+
+namespace corvane::relief {
+namespace {
+
+constexpr float kNoData = std::numeric_limits<float>::quiet_NaN();
+constexpr double kDeg = M_PI / 180.0;
+
+struct Gradient {
+  double east, north;  // rise per metre
+};
+
+// Horn's 3x3 gradient; a missing neighbour counts as the centre's height.
+Gradient gradientAt(const ElevationGrid& g, int x, int y) {
+  const float e = g.at(x, y);
+  auto v = [&](int dx, int dy) {
+    float h = g.at(x + dx, y + dy);
+    return std::isnan(h) ? double(e) : double(h);
+  };
+  const double a = v(-1, -1), b = v(0, -1), c = v(1, -1);
+  const double d = v(-1, 0), f = v(1, 0);
+  const double gg = v(-1, 1), h = v(0, 1), i = v(1, 1);
+  const double cell8 = 8.0 * g.cell[y];
+  return {((c + 2 * f + i) - (a + 2 * d + gg)) / cell8, ((a + 2 * b + c) - (gg + 2 * h + i)) / cell8};
+}
+
+template <typename PerPixel>
+Field mapInner(const ElevationGrid& grid, int margin, PerPixel perPixel) {
+  const int w = grid.width - 2 * margin, h = grid.height - 2 * margin;
+  Field out(static_cast<std::size_t>(std::max(w, 0)) * std::max(h, 0), kNoData);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const int x = i + margin, y = j + margin;
+      if (!std::isnan(grid.at(x, y))) out[static_cast<std::size_t>(j) * w + i] = perPixel(x, y);
+    }
+  return out;
+}
+
+double lightOn(const Gradient& gr, double azimuth, double altitude, double norm) {
+  const double ca = std::cos(altitude * kDeg), sa = std::sin(altitude * kDeg);
+  const double lx = std::sin(azimuth * kDeg) * ca, ly = std::cos(azimuth * kDeg) * ca;
+  return (sa - gr.east * lx - gr.north * ly) / norm;
+}
+
+std::vector<double> gaussianKernel(double sigmaPixels, int reach) {
+  std::vector<double> k(static_cast<std::size_t>(2 * reach + 1));
+  for (int d = -reach; d <= reach; ++d) k[d + reach] = std::exp(-0.5 * d * d / (sigmaPixels * sigmaPixels));
+  return k;
+}
+
+}  // namespace
+
+Field shade(const ElevationGrid& grid, int margin, const ShadeSettings& s) {
+  static constexpr std::array<double, 4> kLights = {225.0, 270.0, 315.0, 360.0};
+  return mapInner(grid, margin, [&](int x, int y) -> float {
+    Gradient gr = gradientAt(grid, x, y);
+    gr.east *= s.exaggeration;
+    gr.north *= s.exaggeration;
+    const double steep2 = gr.east * gr.east + gr.north * gr.north;
+    const double norm = std::sqrt(1.0 + steep2);
+    if (!s.multidirectional) return float(std::max(0.0, lightOn(gr, s.azimuth, s.altitude, norm)));
+    if (steep2 == 0.0) return float(std::sin(s.altitude * kDeg));
+    // Each light weighs by how squarely it runs along the slope (cos² of the
+    // angle between the light and the slope's direction); the four weights add to 2.
+    double sum = 0.0;
+    for (double az : kLights) {
+      const double along = gr.east * std::sin(az * kDeg) + gr.north * std::cos(az * kDeg);
+      sum += along * along / steep2 * std::max(0.0, lightOn(gr, az, s.altitude, norm));
+    }
+    return float(sum / 2.0);
+  });
+}
+
+Field slope(const ElevationGrid& grid, int margin) {
+  return mapInner(grid, margin, [&](int x, int y) -> float {
+    const Gradient gr = gradientAt(grid, x, y);
+    return float(std::atan(std::hypot(gr.east, gr.north)) / kDeg);
+  });
+}
+
+Field localRelief(const ElevationGrid& grid, int margin, double radius) {
+  const int W = grid.width, H = grid.height;
+  const int w = W - 2 * margin, h = H - 2 * margin;
+  // Kernels follow each row's ground size, so a pixel's trend depends only on
+  // where it is on the ground, never on which tile asked: tiles join exactly.
+  std::vector<std::vector<double>> kernels(H);
+  std::vector<int> reach(H);
+  for (int r = 0; r < H; ++r) {
+    const double pixels = radius / grid.cell[r];
+    reach[r] = std::min(margin - 1, static_cast<int>(std::ceil(pixels)));
+    kernels[r] = gaussianKernel(pixels / 2.0, reach[r]);
+  }
+  // Across each row: weighted sums of the valid heights and of their weights.
+  std::vector<double> sumRow(static_cast<std::size_t>(W) * H, 0.0), weightRow(sumRow.size(), 0.0);
+  for (int r = 0; r < H; ++r) {
+    const float* row = &grid.z[static_cast<std::size_t>(r) * W];
+    const auto& k = kernels[r];
+    const int kr = reach[r];
+    for (int c = margin; c < margin + w; ++c) {
+      double s = 0.0, wt = 0.0;
+      for (int d = -kr; d <= kr; ++d) {
+        const float v = row[c + d];
+        if (!std::isnan(v)) {
+          s += k[d + kr] * v;
+          wt += k[d + kr];
+        }
+      }
+      sumRow[static_cast<std::size_t>(r) * W + c] = s;
+      weightRow[static_cast<std::size_t>(r) * W + c] = wt;
+    }
+  }
+  Field out(static_cast<std::size_t>(w) * h, kNoData);
+  for (int j = 0; j < h; ++j) {
+    const int r = j + margin;
+    const auto& k = kernels[r];
+    const int kr = reach[r];
+    for (int i = 0; i < w; ++i) {
+      const int c = i + margin;
+      const float here = grid.at(c, r);
+      if (std::isnan(here)) continue;
+      double s = 0.0, wt = 0.0;
+      for (int d = -kr; d <= kr; ++d) {
+        const std::size_t at = static_cast<std::size_t>(r + d) * W + c;
+        s += k[d + kr] * sumRow[at];
+        wt += k[d + kr] * weightRow[at];
+      }
+      out[static_cast<std::size_t>(j) * w + i] = float(here - s / wt);
+    }
+  }
+  return out;
+}
+
+Field skyView(const ElevationGrid& grid, int margin, double radius, int directions) {
+  const int W = grid.width, H = grid.height;
+  const int w = W - 2 * margin, h = H - 2 * margin;
+  // Steps along each direction, as whole-pixel offsets at growing distance.
+  struct Step {
+    int dx, dy;
+    double pixels;
+  };
+  std::vector<std::vector<Step>> rays(directions);
+  const int longest = margin - 1;
+  for (int k = 0; k < directions; ++k) {
+    const double angle = 2.0 * M_PI * k / directions;
+    int lastX = 0, lastY = 0;
+    for (int s = 1; s <= longest; ++s) {
+      const int dx = static_cast<int>(std::lround(s * std::sin(angle)));
+      const int dy = static_cast<int>(std::lround(-s * std::cos(angle)));
+      if ((dx == lastX && dy == lastY) || std::max(std::abs(dx), std::abs(dy)) > longest) continue;
+      rays[k].push_back({dx, dy, std::hypot(dx, dy)});
+      lastX = dx;
+      lastY = dy;
+    }
+  }
+  Field out(static_cast<std::size_t>(w) * h, kNoData);
+  std::vector<std::vector<double>> inverse(directions);
+  std::vector<int> count(directions);
+  for (int j = 0; j < h; ++j) {
+    const int y = j + margin;
+    const double cell = grid.cell[y];
+    for (int k = 0; k < directions; ++k) {
+      inverse[k].clear();
+      for (const Step& st : rays[k]) {
+        if (st.pixels * cell > radius + 1e-9) break;
+        inverse[k].push_back(1.0 / (st.pixels * cell));
+      }
+      count[k] = static_cast<int>(inverse[k].size());
+    }
+    for (int i = 0; i < w; ++i) {
+      const int x = i + margin;
+      const float here = grid.at(x, y);
+      if (std::isnan(here)) continue;
+      double hidden = 0.0;
+      for (int k = 0; k < directions; ++k) {
+        double steepest = 0.0;  // the horizon never counts below level
+        const Step* st = rays[k].data();
+        const double* inv = inverse[k].data();
+        for (int s = 0; s < count[k]; ++s) {
+          const float v = grid.z[static_cast<std::size_t>(y + st[s].dy) * W + x + st[s].dx];
+          const double t = (double(v) - here) * inv[s];
+          if (t > steepest) steepest = t;  // NaN compares false: a gap hides nothing
+        }
+        hidden += steepest / std::sqrt(1.0 + steepest * steepest);  // sin of the horizon angle
+      }
+      out[static_cast<std::size_t>(j) * w + i] = float(1.0 - hidden / directions);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::uint8_t byteOf(double unit) { return static_cast<std::uint8_t>(std::lround(std::clamp(unit, 0.0, 1.0) * 255.0)); }
+
+double unitBetween(double v, double low, double high) { return std::clamp((v - low) / (high - low), 0.0, 1.0); }
+
+Rgba greyImage(const Field& f, int w, int h) {
+  Rgba img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 0)};
+  for (std::size_t p = 0; p < f.size(); ++p) {
+    if (std::isnan(f[p])) continue;
+    const std::uint8_t g = byteOf(f[p]);
+    img.pixels[4 * p] = img.pixels[4 * p + 1] = img.pixels[4 * p + 2] = g;
+    img.pixels[4 * p + 3] = 255;
+  }
+  return img;
+}
+
+// Blue below the trend, white on it, red above.
+Rgba divergingImage(const Field& f, int w, int h, double range) {
+  static constexpr double kLow[3] = {33, 102, 172}, kMid[3] = {247, 247, 247}, kHigh[3] = {178, 24, 43};
+  Rgba img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 0)};
+  for (std::size_t p = 0; p < f.size(); ++p) {
+    if (std::isnan(f[p])) continue;
+    const double t = std::clamp(f[p] / range, -1.0, 1.0);
+    const double* end = t < 0 ? kLow : kHigh;
+    for (int c = 0; c < 3; ++c)
+      img.pixels[4 * p + c] = static_cast<std::uint8_t>(std::lround(kMid[c] + (end[c] - kMid[c]) * std::abs(t)));
+    img.pixels[4 * p + 3] = 255;
+  }
+  return img;
+}
+
+ShadeSettings multiLight(double altitude, double exaggeration) {
+  ShadeSettings s;
+  s.multidirectional = true;
+  s.altitude = altitude;
+  s.exaggeration = exaggeration;
+  return s;
+}
+
+}  // namespace
+
+Rgba renderView(View view, const ElevationGrid& grid, int margin) {
+  using namespace tuning;
+  const int w = grid.width - 2 * margin, h = grid.height - 2 * margin;
+  switch (view) {
+    case View::Hillshade:
+      return greyImage(shade(grid, margin, multiLight(kShadeAltitude, 1.0)), w, h);
+    case View::Detail:
+      return greyImage(shade(grid, margin, multiLight(kDetailAltitude, kDetailExaggeration)), w, h);
+    case View::Slrm:
+      return divergingImage(localRelief(grid, margin, kLocalReliefRadius), w, h, kLocalReliefRange);
+    case View::Svf: {
+      Field f = skyView(grid, margin, kSkyViewRadius, kSkyViewDirections);
+      for (float& v : f)
+        if (!std::isnan(v)) v = float(unitBetween(v, kSkyViewDark, 1.0));
+      return greyImage(f, w, h);
+    }
+    case View::Combined: {
+      Field sky = skyView(grid, margin, kSkyViewRadius, kSkyViewDirections);
+      const Field steep = slope(grid, margin);
+      const Field light = shade(grid, margin, multiLight(kShadeAltitude, 1.0));
+      for (std::size_t p = 0; p < sky.size(); ++p) {
+        if (std::isnan(sky[p])) continue;
+        const double base = unitBetween(sky[p], kSkyViewDark, 1.0);
+        const double flatness = 1.0 - unitBetween(steep[p], 0.0, kCombinedSlopeSpan);
+        const double multiplied = base * (1.0 - kCombinedSlopeWeight + kCombinedSlopeWeight * flatness);
+        sky[p] = float(multiplied * (1.0 - kCombinedShadeWeight) + light[p] * kCombinedShadeWeight);
+      }
+      return greyImage(sky, w, h);
+    }
+  }
+  return {};
+}
+
+}  // namespace corvane::relief

@@ -1,0 +1,22 @@
+// WebP in and out: relief tiles out, terrain elevation tiles in.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "relief/views.h"
+
+namespace corvane::relief {
+
+// Lossy WebP with an exact alpha plane (no-data edges stay crisp).
+std::string encodeWebp(const Rgba& image);
+
+struct DecodedImage {
+  int width = 0, height = 0;
+  std::string rgb;  // 3 bytes a pixel
+};
+// Nullopt for anything that is not a whole WebP image.
+std::optional<DecodedImage> decodeWebpRgb(std::string_view bytes);
+
+}  // namespace corvane::relief

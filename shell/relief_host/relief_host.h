@@ -1,0 +1,21 @@
+// The relief engine as the shell runs it: elevation fetched with libsoup from
+// the configured origins only, cached under the program's data folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "relief/elevation_source.h"
+#include "relief/relief_service.h"
+
+namespace corvane {
+
+// A blocking GET for worker threads that refuses every address outside the
+// given origins (each "scheme://host[:port]").
+relief::Fetcher soupFetcher(std::vector<std::string> allowedOrigins);
+
+// The one engine of this process, made on first use from the compiled-in
+// terrain and Environment Agency origins.
+relief::ReliefService& reliefService();
+
+}  // namespace corvane

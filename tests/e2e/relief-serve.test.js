@@ -1,0 +1,81 @@
+// corvane-maps --serve answers the enhanced views itself, computed from the
+// configured elevation services (local fakes here), and nothing else of the API.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { corvaneBin, freshUser } from './harness/index.js';
+import { decodeWebp, fakeEaWcs, fakeTerrain, hillfort, nationalGrid, tileAt } from './relief-fakes.js';
+
+const AVEBURY = [-1.85418, 51.42852];
+const NEW_YORK_STATE = [-74.9, 42.7];
+
+function serve(t, user) {
+  const child = spawn(corvaneBin(), ['--serve', '127.0.0.1:0'], { env: user.env, stdio: ['ignore', 'pipe', 'pipe'] });
+  t.after(() => child.kill('SIGTERM'));
+  let out = '';
+  child.stderr.on('data', (d) => { out += d; });
+  return new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => {
+      const m = /Serving on (http:\/\/\S+?)\/?\s/.exec(String(d));
+      if (m) resolve({ base: m[1], output: () => out, child });
+    });
+    child.on('exit', (code) => reject(new Error(`--serve ended with ${code}: ${out}`)));
+  });
+}
+
+const path = (view, { z, x, y }) => `/pro/${view}/${z}/${x}/${y}.webp`;
+
+test('--serve makes the five views from elevation and answers bad requests plainly', { skip: !existsSync(corvaneBin()) && 'no test build' }, async (t) => {
+  const centre = nationalGrid(...AVEBURY);
+  const ea = await fakeEaWcs(t, hillfort(centre), { error: (e, n) => e >= centre.e + 2000 && n >= centre.n + 2000 });
+  const farOut = tileAt(-30, 40, 14);
+  const terrain = await fakeTerrain(t, { missing: (z, x, y) => z === 13 && x === farOut.x >> 1 && y === farOut.y >> 1 });
+  const user = freshUser(t);
+  const { base, output, child } = await serve(t, user);
+
+  // The hillfort from the 1 m model, every view.
+  const fort = tileAt(...AVEBURY, 17);
+  for (const view of ['hillshade', 'detail', 'slrm', 'svf', 'combined']) {
+    const answer = await fetch(base + path(view, fort));
+    assert.equal(answer.status, 200, view);
+    assert.equal(answer.headers.get('content-type'), 'image/webp', view);
+    const image = decodeWebp(Buffer.from(await answer.arrayBuffer()));
+    assert.deepEqual([image.width, image.height], [256, 256], view);
+    const greys = new Set();
+    for (let p = 0; p < image.data.length; p += 4) {
+      assert.equal(image.data[p + 3], 255, `${view}: the model covers the tile`);
+      greys.add(image.data[p]);
+    }
+    assert.ok(greys.size > 20, `${view} shows the earthworks (${greys.size} levels)`);
+  }
+  const wcsCalls = ea.requests.filter((r) => r.path.endsWith('/wcs')).length;
+  assert.ok(wcsCalls >= 1 && wcsCalls <= 4, `blocks fetched once for all five views: ${wcsCalls}`);
+  const cached = readdirSync(join(user.data, 'app.corvane.Maps', 'relief-cache', 'ea'));
+  assert.equal(cached.length, wcsCalls, 'each block is kept on disk');
+
+  // Zoom 14, and outside England, come from the terrain tiles.
+  assert.equal((await fetch(base + path('svf', tileAt(...AVEBURY, 14)))).status, 200);
+  assert.equal((await fetch(base + path('hillshade', tileAt(...NEW_YORK_STATE, 16)))).status, 200);
+  assert.ok(terrain.requests.length >= 2);
+  // Zoom 17 is finer than the terrain tiles: an empty tile rather than a blurred one.
+  assert.equal((await fetch(base + path('svf', tileAt(...NEW_YORK_STATE, 17)))).status, 204);
+  // Where the terrain has no tile: empty.
+  assert.equal((await fetch(base + path('svf', farOut))).status, 204);
+
+  // A WCS error document: an error answer, and the server carries on.
+  const east = tileAt(-1.8, 51.46, 17);
+  const failed = await fetch(base + path('svf', east));
+  assert.equal(failed.status, 502);
+
+  for (const bad of ['/pro/svf/18/1/1.webp', '/pro/svf/13/1/1.webp', '/pro/openness/16/1/1.webp',
+    '/pro/svf/16/65536/1.webp', '/pro/svf/16/a/b.webp', '/pro/svf/16/1/1.png']) {
+    assert.equal((await fetch(base + bad)).status, 404, bad);
+  }
+  for (const service of ['/geocode?q=avebury', '/highdetail/catalogue.json', '/print/preview?lat=1', '/resolve?url=x']) {
+    assert.equal((await fetch(base + service)).status, 404, service);
+  }
+  assert.equal((await fetch(base + '/index.html')).status, 200);
+  assert.equal(child.exitCode, null, output());
+});

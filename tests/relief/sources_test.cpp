@@ -1,0 +1,216 @@
+// Elevation sources behind fake fetchers, and the disk cache under them.
+#include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
+
+#include "relief/disk_cache.h"
+#include "relief/ea_wcs_source.h"
+#include "relief/relief_service.h"
+#include "relief/terrain_source.h"
+#include "synthetic_models.h"
+
+namespace corvane::relief {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path freshFolder(const std::string& name) {
+  const fs::path p = fs::temp_directory_path() / ("corvane-relief-" + name);
+  fs::remove_all(p);
+  return p;
+}
+
+// Heights of the terrain model: a function of the global pixel at the tiles' zoom.
+double terrainHeight(std::int64_t gx, std::int64_t gy) { return 100.0 + (gx % 700) * 0.25 - (gy % 300) * 0.5; }
+
+// Lossless encoding is slow: each synthetic tile is made once per test run.
+std::string encoded(std::int64_t tx, std::int64_t ty) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::int64_t, std::int64_t>, std::string> made;
+  std::lock_guard lock(mutex);
+  auto& bytes = made[{tx, ty}];
+  if (bytes.empty())
+    bytes = testing::terrariumTile(512, [&](int c, int r) { return terrainHeight(tx * 512 + c, ty * 512 + r); });
+  return bytes;
+}
+
+struct FakeTerrain {
+  std::atomic<int> calls{0};
+  std::string damage;  // "truncate" or "garbage" spoils every answer
+  Fetcher fetcher() {
+    return [this](const std::string& url) {
+      ++calls;
+      std::smatch m;
+      static const std::regex tile(R"(^http://terrain\.test/(\d+)/(\d+)/(\d+)\.webp$)");
+      if (!std::regex_match(url, m, tile)) return FetchResult{404, "text/plain", "no", ""};
+      const std::int64_t tx = std::stoll(m[2]), ty = std::stoll(m[3]);
+      std::string body = encoded(tx, ty);
+      if (damage == "truncate") body.resize(body.size() / 2);
+      if (damage == "garbage") body = std::string(body.size(), '\x42');
+      return FetchResult{200, "image/webp", body, ""};
+    };
+  }
+};
+
+TEST(TerrainSource, FillsPixelsFromTerrariumTilesAndKeepsThemOnDisk) {
+  const fs::path folder = freshFolder("terrain");
+  FakeTerrain fake;
+  const PixelWindow w{16, 32446 * 256 - 20, 21560 * 256 - 20, 296, 296};
+  for (int run = 0; run < 2; ++run) {  // the second run is a new program start: disk only
+    auto cache = std::make_shared<DiskCache>(folder, 64 << 20);
+    TerrainSource source("http://terrain.test", fake.fetcher(), cache);
+    ASSERT_TRUE(source.serves(w));
+    ElevationGrid grid = gridFor(w);
+    ASSERT_EQ(source.fill(w, grid), FillResult::Filled);
+    for (auto [c, r] : {std::pair{0, 0}, std::pair{150, 7}, std::pair{295, 295}})
+      EXPECT_NEAR(grid.z[r * w.width + c], terrainHeight(w.x0 + c, w.y0 + r), 1.0 / 256) << c << "," << r;
+  }
+  EXPECT_EQ(fake.calls, 4) << "four tiles under the window, fetched once";
+  EXPECT_FALSE(TerrainSource("http://terrain.test", fake.fetcher(), nullptr).serves({17, 0, 0, 256, 256}))
+      << "zoom 17 is finer than the terrain tiles";
+}
+
+TEST(TerrainSource, DamagedTilesFailTheTileAndAreNotKept) {
+  for (const char* damage : {"truncate", "garbage"}) {
+    const fs::path folder = freshFolder(std::string("damaged-") + damage);
+    FakeTerrain fake;
+    fake.damage = damage;
+    ReliefSettings settings{"http://terrain.test", "", fake.fetcher(), folder};
+    auto service = makeReliefService(settings);
+    EXPECT_EQ(service->answer("/pro/hillshade/15/16223/10802.webp").status, 502) << damage;
+    std::size_t files = 0;
+    for (auto& e : fs::recursive_directory_iterator(folder)) files += e.is_regular_file();
+    EXPECT_EQ(files, 0u) << damage;
+    fake.damage.clear();  // the next ask tries again
+    EXPECT_EQ(service->answer("/pro/hillshade/15/16223/10802.webp").status, 200) << damage;
+  }
+}
+
+// The National Grid position of a Web Mercator pixel centre, independently of the source.
+std::pair<double, double> nationalGridOf(int z, double gx, double gy) {
+  OGRSpatialReference wgs, bng;
+  wgs.importFromEPSG(4326);
+  bng.importFromEPSG(27700);
+  wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  bng.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  std::unique_ptr<OGRCoordinateTransformation> t(OGRCreateCoordinateTransformation(&wgs, &bng));
+  double x = pixelLongitude(z, gx), y = pixelLatitude(z, gy);
+  t->Transform(1, &x, &y);
+  return {x, y};
+}
+
+double plane(double e, double n) { return 0.01 * (e - 400000) + 0.02 * (n - 170000) + 100; }
+
+struct FakeWcs {
+  std::atomic<int> calls{0};
+  std::string answer = "tiff";  // "tiff", "xml", "truncate"
+  Fetcher fetcher() {
+    return [this](const std::string& url) {
+      ++calls;
+      std::smatch m;
+      static const std::regex coverage(
+          R"(^http://ea\.test/geoservices/datasets/13787b9a-26a4-4775-8523-806d13af58fc/wcs\?.*request=GetCoverage.*subset=E\((\d+),(\d+)\)&subset=N\((\d+),(\d+)\).*$)");
+      if (!std::regex_match(url, m, coverage)) return FetchResult{400, "text/plain", "bad", ""};
+      if (answer == "xml")
+        return FetchResult{200, "application/xml",
+                           "<?xml version=\"1.0\"?><ows:ExceptionReport><ows:Exception exceptionCode=\"NoApplicableCode\"/>"
+                           "</ows:ExceptionReport>",
+                           ""};
+      const double e0 = std::stod(m[1]), e1 = std::stod(m[2]), n0 = std::stod(m[3]), n1 = std::stod(m[4]);
+      std::string tiff = testing::nationalGridTiff(e0, n1, int(e1 - e0), int(n1 - n0), 1.0, plane);
+      if (answer == "truncate") tiff.resize(tiff.size() / 3);
+      return FetchResult{200, "image/tiff", tiff, ""};
+    };
+  }
+};
+
+TEST(EaWcsSource, ReadsNationalGridBlocksAtTheRightPlace) {
+  FakeWcs fake;
+  EaWcsSource source("http://ea.test", fake.fetcher(), nullptr);
+  const int z = 17;
+  const PixelWindow w = tileWindow(z, 64892, 43120, 30);  // Wiltshire
+  ASSERT_TRUE(source.serves(w));
+  ElevationGrid grid = gridFor(w);
+  ASSERT_EQ(source.fill(w, grid), FillResult::Filled);
+  for (auto [c, r] : {std::pair{0, 0}, std::pair{158, 100}, std::pair{315, 315}}) {
+    auto [e, n] = nationalGridOf(z, w.x0 + c + 0.5, w.y0 + r + 0.5);
+    EXPECT_NEAR(grid.z[r * w.width + c], plane(e, n), 0.02) << c << "," << r;
+  }
+  EXPECT_GE(fake.calls, 1);
+  EXPECT_LE(fake.calls, 4) << "a z17 tile with its margin spans at most four 500 m blocks";
+  EXPECT_FALSE(source.serves(tileWindow(17, 20000, 43120, 30))) << "outside England";
+  EXPECT_FALSE(source.serves(tileWindow(14, 8111, 5390, 5))) << "zoom 14 comes from the terrain tiles";
+}
+
+TEST(EaWcsSource, ErrorDocumentsAndTruncatedFilesGiveAnErrorAnswer) {
+  for (const char* answer : {"xml", "truncate"}) {
+    FakeWcs fake;
+    fake.answer = answer;
+    auto service = makeReliefService({"", "http://ea.test", fake.fetcher(), freshFolder(std::string("wcs-") + answer)});
+    EXPECT_EQ(service->answer("/pro/svf/17/64892/43120.webp").status, 502) << answer;
+    EXPECT_EQ(readGeoTiff(answer == std::string("xml") ? "<ExceptionReport/>" : "II*\0garbage").has_value(), false);
+  }
+  // England without the 1 m model falls back to the terrain tiles.
+  FakeWcs broken;
+  broken.answer = "xml";
+  FakeTerrain terrain;
+  auto fetch = [&](const std::string& url) {
+    return url.starts_with("http://ea.test") ? broken.fetcher()(url) : terrain.fetcher()(url);
+  };
+  auto service = makeReliefService({"http://terrain.test", "http://ea.test", fetch, {}});
+  EXPECT_EQ(service->answer("/pro/svf/16/32446/21560.webp").status, 200);
+}
+
+TEST(DiskCache, HitsEvictsTheLeastRecentlyUsedAndRemembersAcrossRuns) {
+  const fs::path folder = freshFolder("cache");
+  const std::string kb(1000, 'x');
+  {
+    DiskCache cache(folder, 3500);  // room for three entries of ~1 kB
+    cache.put("a", kb);
+    cache.put("b", kb);
+    cache.put("c", kb);
+    EXPECT_EQ(cache.get("a"), kb);  // a is now the most recent
+    cache.put("d", kb);             // b goes
+    EXPECT_FALSE(cache.get("b"));
+    EXPECT_TRUE(cache.get("c"));
+    EXPECT_LE(cache.storedBytes(), 3500u);
+  }
+  DiskCache again(folder, 3500);
+  EXPECT_EQ(again.get("d"), kb);
+  EXPECT_EQ(again.get("a"), kb);
+  EXPECT_FALSE(again.get("b"));
+  again.put("huge", std::string(5000, 'y'));  // larger than the whole cache: not kept, nothing lost
+  EXPECT_FALSE(again.get("huge"));
+  EXPECT_TRUE(again.get("c"));
+}
+
+TEST(DiskCache, UnusableFolderTurnsCachingOffButTilesStillCome) {
+  const fs::path root = freshFolder("unusable");
+  fs::create_directories(root);
+  std::ofstream(root / "file") << "not a folder";
+  DiskCache blocked(root / "file" / "cache", 1 << 20);  // cannot be created
+  EXPECT_FALSE(blocked.enabled());
+  blocked.put("k", "v");
+  EXPECT_FALSE(blocked.get("k"));
+
+  // A folder that disappears under us (as on a full or removed disk) stops caching, quietly.
+  DiskCache vanishing(root / "vanishing", 1 << 20);
+  ASSERT_TRUE(vanishing.enabled());
+  fs::remove_all(root / "vanishing");
+  std::ofstream(root / "vanishing") << "now a file";
+  vanishing.put("k", "v");
+  EXPECT_FALSE(vanishing.enabled());
+
+  FakeTerrain fake;
+  auto service = makeReliefService({"http://terrain.test", "", fake.fetcher(), root / "file" / "cache"});
+  EXPECT_EQ(service->answer("/pro/combined/15/16223/10802.webp").status, 200);
+}
+
+}  // namespace
+}  // namespace corvane::relief
