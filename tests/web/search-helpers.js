@@ -1,0 +1,53 @@
+// The search module in a test window: the language packs, the coordinate readers,
+// the link reader and the search, reading an index root from a fixture folder
+// through a stand-in fetch that counts reads and can fail chosen files.
+import { readFileSync, existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { loadPage, webRoot } from './page-env.js';
+
+export const repoRoot = fileURLToPath(new URL('../../', import.meta.url));
+export const fixtureRoot = repoRoot + 'tests/fixtures/search/';
+export const config = JSON.parse(readFileSync(repoRoot + 'config/corvane.json', 'utf8'));
+export const testConfig = JSON.parse(readFileSync(repoRoot + 'tests/fixtures/config.test.json', 'utf8'));
+
+const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.js`);
+
+// The coordinate readers sit in search/ once the page is laid out by subsystem.
+export function searchScripts() {
+  const coords = ['search/search-coords.js', 'search/search-readers.js'].filter((f) => existsSync(webRoot + f));
+  return [
+    ...PACKS, 'i18n.js', 'api.js', 'osgrid.js',
+    ...(coords.length ? coords : ['search-coords.js']),
+    'search/search-links.js', 'search/search-index.js', 'search/search.js'
+  ];
+}
+
+/**
+ * A window with the search loaded. options: root (fixture folder), fail (paths that
+ * answer 500), missing (paths that answer 404), damaged (paths that answer bad JSON),
+ * api (the configured API base), languages.
+ */
+export function loadSearch({ root = fixtureRoot, fail = [], missing = [], damaged = [], api = '', languages = ['en-GB'] } = {}) {
+  const reads = [];
+  const window = loadPage(searchScripts(), {
+    languages,
+    before(w) {
+      w.CORVANE = { api, links: config.links, origins: { api } };
+      const realFetch = w.fetch.bind(w);
+      w.fetch = async (path, init) => {
+        const p = String(path);
+        if (/^https?:/.test(p)) return realFetch(path, init);
+        reads.push(p);
+        if (fail.includes(p)) return new Response('', { status: 500 });
+        if (damaged.includes(p)) return new Response('["broken', { status: 200 });
+        const file = root + p;
+        if (missing.includes(p) || !existsSync(file)) return new Response('', { status: 404 });
+        return new Response(readFileSync(file), { status: 200, headers: { 'Content-Type': 'application/json' } });
+      };
+    }
+  });
+  return { window, CVSearch: window.CVSearch, CVLinks: window.CVLinks, reads };
+}
+
+/** Titles of a suggestion's items. */
+export const titles = (answer) => answer.items.map((i) => i.title);

@@ -1,0 +1,573 @@
+// The offline place index of the search: reading the embedded index roots
+// (places/ and heritage/), matching and ranking names, and the place search with
+// a county, country or US state after the name. Part of the `search` module; its
+// members join the CVSearch record.
+(function () {
+  'use strict';
+
+  const ROOTS = ['places/', 'heritage/'];
+
+  // ---------------------------------------------------------------- normalisation
+
+  const FOLD = {
+    'ß': 'ss', 'æ': 'ae', 'œ': 'oe', 'ø': 'o', 'ł': 'l', 'đ': 'd', 'ð': 'd', 'þ': 'th', 'ı': 'i',
+    'ħ': 'h', 'ŧ': 't', 'ŋ': 'n', 'ĸ': 'k', 'ŀ': 'l', 'ſ': 's'
+  };
+  const FOLD_CHARS = /[ßæœøłđðþıħŧŋĸŀſ]/g;
+
+  function norm(text) {
+    let s = String(text == null ? '' : text).toLowerCase();
+    // Plain ASCII, by far the common case, skips the Unicode steps.
+    if (/[^\x00-\x7f]/.test(s)) {
+      s = s.replace(FOLD_CHARS, (c) => FOLD[c]).replace(/['’‘`´ʼ]/g, '')
+        .normalize('NFKD').replace(/[\u0300-\u036f]/g, '');
+    } else {
+      s = s.replace(/['`]/g, '');
+    }
+    return s.replace(/[^a-z0-9]+/g, ' ').trim();
+  }
+
+  const compact = (key) => key.replace(/ /g, '');
+
+  // ---------------------------------------------------------------- kinds
+
+  const SETTLEMENTS = new Set(['city', 'town', 'village', 'suburb', 'hamlet', 'settlement',
+    'gcity', 'gtown', 'gvillage', 'gsuburb']);
+  const WATERCOURSES = new Set(['river', 'stream', 'canal']);
+  const PREFERRED = new Set(['ancient', 'castle', 'ruin', 'fort', 'historic', 'plateau', 'npark', 'range', 'forest']);
+  const LARGE = new Set(['npark', 'park', 'range', 'forest', 'plateau', 'hills', 'openland', 'islands', 'sea', 'estuary', 'wood']);
+  const PLACE_KIND_KEYS = new Set(['city', 'town', 'village', 'suburb', 'hamlet', 'settlement', 'hills', 'hill', 'valley',
+    'landform', 'headland', 'island', 'islands', 'wood', 'openland', 'wetland', 'beach', 'green', 'lake', 'bay', 'tidal',
+    'estuary', 'sea', 'channel', 'waterfall', 'river', 'stream', 'canal', 'ancient', 'castle', 'ruin', 'fort', 'historic',
+    'plateau', 'range', 'forest', 'npark']);
+  const WORLD_KINDS = { gcity: 'city', gtown: 'town', gvillage: 'village', gsuburb: 'suburb' };
+
+  // The translation key of a kind in its root, or '' when the kind shows its label.
+  function kindKey(kind, root) {
+    const id = WORLD_KINDS[kind.id] || kind.id;
+    if (root === 'heritage/') return ['ancient', 'castle', 'settlement'].includes(id) ? 'kind.' + id : '';
+    return PLACE_KIND_KEYS.has(id) ? 'kind.' + id : '';
+  }
+
+  // Leading generic words whose removal gives the specific name ("river thames" → "thames").
+  const GENERIC = (function () {
+    const list = ['the', 'river', 'afon', 'abhainn', 'allt', 'nant', 'loch', 'lochan', 'llyn', 'lake', 'ben', 'beinn',
+      'bheinn', 'cnoc', 'carn', 'sgurr', 'meall', 'stob', 'creag', 'mynydd', 'moel', 'foel', 'bryn', 'cwm', 'coire',
+      'glen', 'gleann', 'eilean', 'isle of', 'isle', 'mount'];
+    const withArticles = (word) => [word + ' de', word + ' du', word + ' des'];
+    list.push(...withArticles('plateau'), 'plateau', ...withArticles('foret domaniale'), ...withArticles('foret'), 'foret',
+      ...withArticles('bois'), 'mont', ...withArticles('lac'), 'lac', ...withArticles('chateau'), 'chateau', 'burg',
+      'schloss', 'burgruine', 'ruine', 'fort', ...withArticles('parc national'), 'parc');
+    return list.map((w) => w + ' ');
+  })();
+
+  function specific(key) {
+    for (const prefix of GENERIC) {
+      if (key.length > prefix.length && key.startsWith(prefix)) return key.slice(prefix.length);
+    }
+    return '';
+  }
+
+  const US_STATES = {
+    al: 'alabama', ak: 'alaska', az: 'arizona', ar: 'arkansas', ca: 'california', co: 'colorado', ct: 'connecticut',
+    de: 'delaware', dc: 'district of columbia', fl: 'florida', ga: 'georgia', hi: 'hawaii', id: 'idaho', il: 'illinois',
+    in: 'indiana', ia: 'iowa', ks: 'kansas', ky: 'kentucky', la: 'louisiana', me: 'maine', md: 'maryland',
+    ma: 'massachusetts', mi: 'michigan', mn: 'minnesota', ms: 'mississippi', mo: 'missouri', mt: 'montana',
+    ne: 'nebraska', nv: 'nevada', nh: 'new hampshire', nj: 'new jersey', nm: 'new mexico', ny: 'new york',
+    nc: 'north carolina', nd: 'north dakota', oh: 'ohio', ok: 'oklahoma', or: 'oregon', pa: 'pennsylvania',
+    ri: 'rhode island', sc: 'south carolina', sd: 'south dakota', tn: 'tennessee', tx: 'texas', ut: 'utah',
+    vt: 'vermont', va: 'virginia', wa: 'washington', wv: 'west virginia', wi: 'wisconsin', wy: 'wyoming'
+  };
+
+  // ---------------------------------------------------------------- reading the roots
+
+  // Per root: file path → pending or finished read; shard key → parsed records.
+  const roots = {};
+  function rootState(root) {
+    if (!roots[root]) roots[root] = { files: new Map(), shards: new Map(), absent: false };
+    return roots[root];
+  }
+
+  class ReadError extends Error {
+    constructor(message, status) { super(message); this.status = status; }
+  }
+
+  // Reads one JSON file once; a failed read is forgotten so that the next search tries again.
+  function readJSON(root, name) {
+    const state = rootState(root);
+    const path = root + name;
+    if (state.files.has(path)) return state.files.get(path);
+    const pending = (async () => {
+      const response = await fetch(path);
+      if (!response.ok) throw new ReadError(path + ': ' + response.status, response.status);
+      return response.json();
+    })();
+    state.files.set(path, pending);
+    pending.catch(() => { if (state.files.get(path) === pending) state.files.delete(path); });
+    return pending;
+  }
+
+  function validIndex(index) {
+    return index && typeof index === 'object' && Array.isArray(index.kinds) && Array.isArray(index.areas) &&
+      index.shards && typeof index.shards === 'object';
+  }
+
+  async function readIndex(root) {
+    const state = rootState(root);
+    let index;
+    try {
+      index = await readJSON(root, 'index.json');
+    } catch (error) {
+      // A build without heritage names has no heritage root: that is no failure.
+      if (root === 'heritage/' && error.status === 404) state.absent = true;
+      throw error;
+    }
+    if (!validIndex(index)) {
+      state.files.delete(root + 'index.json');
+      throw new Error(root + 'index.json: not an index');
+    }
+    if (!index.__where) {
+      const words = Array.isArray(index.area_words) ? index.area_words : [];
+      Object.defineProperty(index, '__where', {
+        value: index.areas.map((label, i) => (norm(label) + ' ' + norm(words[i] || '')).trim())
+      });
+    }
+    return index;
+  }
+
+  const b36 = (text) => (text ? parseInt(text, 36) : 0);
+
+  function parseRecord(line, index, root) {
+    if (typeof line !== 'string') return null;
+    const f = line.split('|');
+    const kind = index.kinds[b36(f[1])];
+    const lon = b36(f[2]) / 10000, lat = b36(f[3]) / 10000;
+    if (!f[0] || !kind || !Number.isFinite(lon) || !Number.isFinite(lat)) return null;
+    const areaIndex = b36(f[4]);
+    const names = [f[0]];
+    for (let i = 6; i < f.length; i++) if (f[i]) names.push(f[i]);
+    const keys = names.map(norm);
+    const settlement = SETTLEMENTS.has(kind.id);
+    const s = Number.isFinite(b36(f[5])) ? b36(f[5]) : 0;
+    return {
+      id: root + line, name: f[0], names, keys, ckeys: keys.map(compact),
+      specs: keys.map((k) => (settlement ? '' : specific(k))),
+      kind, src: root, lon, lat,
+      area: typeof index.areas[areaIndex] === 'string' ? index.areas[areaIndex] : '',
+      where: index.__where[areaIndex] || '',
+      s
+    };
+  }
+
+  function readShard(root, index, key) {
+    const state = rootState(root);
+    if (state.shards.has(key)) return state.shards.get(key);
+    const pending = readJSON(root, 'n/' + key + '.json').then((lines) => {
+      if (!Array.isArray(lines)) throw new Error(root + 'n/' + key + '.json: not a list of records');
+      const records = [];
+      for (const line of lines) {
+        const record = parseRecord(line, index, root);
+        if (record) records.push(record);
+      }
+      return records;
+    });
+    state.shards.set(key, pending);
+    pending.catch(() => { if (state.shards.get(key) === pending) state.shards.delete(key); });
+    return pending;
+  }
+
+  // The shard a compact query selects: two characters, longer while the shard is split.
+  function shardKey(cq, shards) {
+    if (typeof cq !== 'string' || cq.length < 2 || !shards) return null;
+    let key = cq.slice(0, 2);
+    let entry = shards[key];
+    if (!entry) return null;
+    while (Array.isArray(entry) && entry[2] === true && cq.length > key.length) {
+      key = cq.slice(0, key.length + 1);
+      entry = shards[key];
+      if (!entry) return null;
+    }
+    return key;
+  }
+
+  // ---------------------------------------------------------------- matching and ranking
+
+  function matchKey(k, ck, sp, q, cq) {
+    if (k === q || ck === cq || (sp && sp === q)) return 3;
+    if (k.startsWith(q) || ck.startsWith(cq) || (sp && sp.startsWith(q))) return 2;
+    if (k.includes(' ' + q)) return 1;
+    return 0;
+  }
+
+  // The best level of a record's names against the query, and the first name reaching it.
+  function matchRecord(record, q, cq, qWords) {
+    let level = 0, at = -1;
+    for (let i = 0; i < record.keys.length; i++) {
+      const l = matchKey(record.keys[i], record.ckeys[i], record.specs[i], q, cq);
+      if (l > level) { level = l; at = i; if (l === 3) break; }
+    }
+    if (!level && qWords.length > 1) {
+      for (let i = 0; i < record.keys.length; i++) {
+        const words = record.keys[i].split(' ');
+        if (qWords.every((w) => words.some((kw) => kw.startsWith(w)))) return { level: 1, at: i };
+      }
+    }
+    return { level, at };
+  }
+
+  function km(a, b) {
+    if (!a || !b) return NaN;
+    const rad = Math.PI / 180;
+    const dLat = (b[1] - a[1]) * rad, dLon = (b[0] - a[0]) * rad;
+    const h = Math.sin(dLat / 2) ** 2 + Math.cos(a[1] * rad) * Math.cos(b[1] * rad) * Math.sin(dLon / 2) ** 2;
+    return 12742 * Math.asin(Math.min(1, Math.sqrt(h)));
+  }
+
+  const validCentre = (c) => Array.isArray(c) && Number.isFinite(c[0]) && Number.isFinite(c[1]);
+
+  function recentBoost(record, recent) {
+    if (!recent || !recent.length) return 0;
+    for (const entry of recent) {
+      if (Math.abs(entry.lon - record.lon) <= 0.002 && Math.abs(entry.lat - record.lat) <= 0.002 &&
+          (entry.__title !== undefined ? entry.__title : norm(entry.title || '')).includes(record.keys[0])) return 12;
+    }
+    return 0;
+  }
+
+  function scoreOf(record, level, at, centre, recent) {
+    const k = record.kind;
+    let score = (Number(k.weight) || 0) + Math.max(0, record.s - (Number(k.offset) || 0)) * (Number(k.bonus) || 0);
+    score += level === 3 ? 18 : level === 2 ? 6 : -6;
+    if (at > 0) score -= 1;
+    if (validCentre(centre)) score -= 8 * Math.log10(1 + km(centre, [record.lon, record.lat]));
+    return score + recentBoost(record, recent);
+  }
+
+  // Optimal string alignment distance of q against the start of t, in three fixed rows.
+  const ROW = 80;
+  const rows = [new Int32Array(ROW), new Int32Array(ROW), new Int32Array(ROW)];
+  function fuzzy(q, t, L) {
+    const none = { prefix: L + 1, whole: L + 1 };
+    const n = q.length;
+    const w = Math.min(t.length, n + L);
+    if (n > 60 || w > 78) return none;
+    let [before, prev, cur] = rows;
+    for (let j = 0; j <= w; j++) prev[j] = j;
+    for (let i = 1; i <= n; i++) {
+      cur[0] = i;
+      let least = i;
+      const qc = q.charCodeAt(i - 1);
+      for (let j = 1; j <= w; j++) {
+        const tc = t.charCodeAt(j - 1);
+        let d = Math.min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (qc === tc ? 0 : 1));
+        if (i > 1 && j > 1 && qc === t.charCodeAt(j - 2) && q.charCodeAt(i - 2) === tc) d = Math.min(d, before[j - 2] + 1);
+        cur[j] = d;
+        if (d < least) least = d;
+      }
+      if (least > L) return none;
+      [before, prev, cur] = [prev, cur, before];
+    }
+    let prefix = L + 1;
+    for (let j = Math.max(0, n - L); j <= w; j++) if (prev[j] < prefix) prefix = prev[j];
+    const whole = t.length <= w ? prev[t.length] : L + 1;
+    return { prefix: Math.min(prefix, L + 1), whole: Math.min(whole, L + 1) };
+  }
+
+  // ---------------------------------------------------------------- name search
+
+  function variantsOf(q) {
+    const list = [q];
+    if (q.startsWith('st ')) list.push('saint ' + q.slice(3));
+    else if (q.startsWith('saint ')) list.push('st ' + q.slice(6));
+    return list;
+  }
+
+  function sharesName(a, b) {
+    const ra = a.record, rb = b.record;
+    if (ra.keys[0] === rb.keys[0] || rb.keys.includes(ra.keys[0]) || ra.keys.includes(rb.keys[0])) return true;
+    return (ra.specs[0] && ra.specs[0] === rb.keys[0]) || (rb.specs[0] && rb.specs[0] === ra.keys[0]);
+  }
+
+  function mergeRadius(a, b) {
+    const ka = a.kind.id, kb = b.kind.id;
+    if ((ka === kb && WATERCOURSES.has(ka)) || (ka === 'earthwork' && kb === 'earthwork')) return 40;
+    return LARGE.has(ka) || LARGE.has(kb) ? 5 : 1;
+  }
+
+  function prepareRecent(recent) {
+    if (!Array.isArray(recent)) return [];
+    return recent.filter((e) => e && Number.isFinite(e.lat) && Number.isFinite(e.lon))
+      .map((e) => ({ lon: e.lon, lat: e.lat, __title: norm(e.title || '') }));
+  }
+
+  /**
+   * Name search over both roots. Resolves to { results, failed } where each result
+   * holds the record, its level, matched name, score and flags; rejects only when
+   * every root that was tried failed and nothing matched.
+   */
+  async function nameSearch(text, centre, limit, options = {}) {
+    const q = norm(text);
+    const cq = compact(q);
+    const errors = options.errors;
+    if (cq.length < 2) return { results: [], failed: false };
+    const recent = options.__recent || prepareRecent(options.recent);
+    const qWords = q.split(' ');
+    const found = new Map();
+    const order = [];
+    const read = [];
+    let tried = 0, failed = 0;
+    for (const root of ROOTS) {
+      const state = rootState(root);
+      if (state.absent) continue;
+      tried++;
+      try {
+        const index = await readIndex(root);
+        for (const variant of variantsOf(q)) {
+          const cv = compact(variant);
+          const key = shardKey(cv, index.shards);
+          if (!key) continue;
+          const records = await readShard(root, index, key);
+          read.push(records);
+          const vWords = variant.split(' ');
+          for (const record of records) {
+            const { level, at } = matchRecord(record, variant, cv, vWords);
+            if (!level) continue;
+            const score = scoreOf(record, level, at, centre, recent);
+            const earlier = found.get(record.id);
+            if (earlier && (earlier.level > level || (earlier.level === level && earlier.score >= score))) continue;
+            const result = { record, level, at, score, fuzzy: false, whole: false, order: earlier ? earlier.order : order.length };
+            if (!earlier) order.push(record.id);
+            found.set(record.id, result);
+          }
+        }
+      } catch (error) {
+        if (rootState(root).absent) { tried--; continue; }
+        failed++;
+        if (Array.isArray(errors)) errors.push(error);
+        console.warn('search: could not read the ' + root + ' index', error);
+      }
+    }
+    if (tried && failed === tried && !found.size) {
+      const error = new Error('search data unavailable');
+      error.code = 'unavailable';
+      throw error;
+    }
+
+    const L = cq.length >= 8 ? 2 : cq.length >= 4 ? 1 : 0;
+    if (L && options.fuzzy !== false && found.size < 4) {
+      const seen = new Set(found.keys());
+      for (const records of read) {
+        for (const record of records) {
+          if (seen.has(record.id)) continue;
+          seen.add(record.id);
+          let best = null;
+          for (let i = 0; i < record.ckeys.length; i++) {
+            const d = fuzzy(cq, record.ckeys[i], L);
+            let candidate = null;
+            if (d.whole <= L) candidate = { distance: d.whole, level: 3, at: i };
+            else if (d.prefix <= L) candidate = { distance: d.prefix, level: 2, at: i };
+            if (!candidate) continue;
+            if (!best || candidate.distance < best.distance || (candidate.distance === best.distance && candidate.level > best.level)) {
+              best = candidate;
+            }
+          }
+          if (!best || best.distance === 0) continue;
+          const score = scoreOf(record, best.level, best.at, centre, recent) - 7 * best.distance - 3;
+          const whole = best.level === 3 && record.keys[best.at].split(' ').length === qWords.length;
+          found.set(record.id, { record, level: best.level, at: best.at, score, fuzzy: true, whole, order: order.length });
+          order.push(record.id);
+        }
+      }
+    }
+
+    const sorted = [...found.values()].sort((a, b) => (a.fuzzy - b.fuzzy) || (b.score - a.score) || (a.order - b.order));
+    const kept = [];
+    for (const result of sorted) {
+      if (kept.length >= limit) break;
+      const into = kept.find((k) => k.record.id === result.record.id || (sharesName(k, result) &&
+        km([k.record.lon, k.record.lat], [result.record.lon, result.record.lat]) < mergeRadius(k.record, result.record)));
+      if (!into) { kept.push(Object.assign({}, result)); continue; }
+      if (into.record.src !== result.record.src) {
+        const place = into.record.src === 'places/' ? into.record : result.record;
+        const keepPlace = SETTLEMENTS.has(place.kind.id) || PREFERRED.has(place.kind.id);
+        const holder = keepPlace ? place : (place === into.record ? result.record : into.record);
+        // The replacing record brings its name; the slot keeps its rank and score.
+        if (holder !== into.record) {
+          into.record = result.record;
+          into.at = result.at;
+          into.whole = result.whole;
+        }
+      }
+      into.fuzzy = into.fuzzy && result.fuzzy;
+    }
+    return { results: kept, failed: failed > 0 };
+  }
+
+  // ---------------------------------------------------------------- place search with qualifiers
+
+  function qualifierRadius(kind) {
+    const id = kind.id;
+    if (id === 'city' || id === 'gcity') return 25;
+    if (id === 'town' || id === 'gtown') return 12;
+    if (SETTLEMENTS.has(id)) return 6;
+    return 5;
+  }
+  function fitRadius(record) {
+    if (Number(record.kind.fit) === 1 || LARGE.has(record.kind.id)) {
+      return Math.min(60, 0.3 * Math.pow(2, Math.min(record.s, 8)) + 5);
+    }
+    return qualifierRadius(record.kind);
+  }
+
+  function splitsOf(text) {
+    const splits = [];
+    const comma = text.lastIndexOf(',');
+    if (comma > 0) splits.push([text.slice(0, comma), norm(text.slice(comma + 1))]);
+    const words = norm(text).split(' ').filter(Boolean);
+    const n = words.length;
+    for (let k = 1; k <= 3 && k < n; k++) splits.push([words.slice(0, n - k).join(' '), words.slice(n - k).join(' ')]);
+    for (let k = 1; k <= 2 && k < n; k++) splits.push([words.slice(k).join(' '), words.slice(0, k).join(' ')]);
+    return splits;
+  }
+
+  // The qualifier's words as typed, and with a US state abbreviation written out.
+  function expandQualifier(words) {
+    const expanded = words.slice();
+    const last = words[words.length - 1];
+    const country = ['usa', 'us', 'america'].includes(last);
+    if (words.length === 1 && US_STATES[last]) expanded[0] = US_STATES[last];
+    else if (country && words.length > 1) {
+      for (let i = 0; i < words.length - 1; i++) if (US_STATES[words[i]]) expanded[i] = US_STATES[words[i]];
+    }
+    if (last === 'us' || last === 'america') expanded[expanded.length - 1] = 'usa';
+    return expanded.join(' ').split(' ');
+  }
+
+  const startsSomeWord = (where, word) => (' ' + where).includes(' ' + word);
+  const byScore = (a, b) => (a.fuzzy - b.fuzzy) || (b.score - a.score);
+
+  /**
+   * The place search of the search box: { results, fuzzy } where results are
+   * name-search results (best first, at most 8).
+   */
+  async function placeResults(text, centre, options = {}) {
+    const base = await nameSearch(text, centre, 8, options);
+    if (base.results.some((r) => !r.fuzzy)) return { results: base.results, fuzzy: false };
+    const wholes = base.results.filter((r) => r.fuzzy && r.whole);
+    if (wholes.length) return { results: wholes, fuzzy: true };
+
+    const words = norm(text).split(' ').filter(Boolean);
+    let remembered = null;
+    if (text.length <= 80 && words.length <= 8) {
+      for (const [placeText, qualifier] of splitsOf(text)) {
+        if (!qualifier || compact(norm(placeText)).length < 2) continue;
+        let places;
+        try {
+          places = (await nameSearch(placeText, centre, 200, Object.assign({}, options, { fuzzy: options.fuzzy }))).results;
+        } catch (error) {
+          continue;
+        }
+        if (!places.length) continue;
+        const typed = qualifier.split(' ').filter(Boolean);
+        const expanded = expandQualifier(typed);
+        const passes = (r, list) => list.every((w) => startsSomeWord(r.record.where, w));
+        let kept = places.filter((r) => passes(r, typed) || passes(r, expanded));
+        if (expanded.join(' ') !== typed.join(' ')) {
+          const strict = places.filter((r) => passes(r, expanded));
+          if (strict.length) kept = strict;
+        }
+        if (compact(qualifier).length >= 3) {
+          let anchors = [];
+          try {
+            anchors = (await nameSearch(qualifier, centre, 6, Object.assign({}, options, { fuzzy: false, errors: null }))).results;
+          } catch (error) {
+            anchors = [];
+          }
+          for (const r of places) {
+            if (kept.includes(r)) continue;
+            const near = anchors.some((a) => a.record.id !== r.record.id &&
+              km([a.record.lon, a.record.lat], [r.record.lon, r.record.lat]) <= fitRadius(a.record));
+            if (near) kept.push(Object.assign({}, r, { score: r.score + 6 }));
+          }
+        }
+        if (!kept.length) continue;
+        kept.sort(byScore);
+        if (kept.some((r) => !r.fuzzy)) return { results: kept.slice(0, 8), fuzzy: false };
+        if (!remembered) remembered = kept.slice(0, 8);
+      }
+    }
+    if (remembered) return { results: remembered, fuzzy: false };
+    return { results: base.results, fuzzy: base.results.length > 0 };
+  }
+
+  // ---------------------------------------------------------------- display items
+
+  function tr(key, params) {
+    const i18n = window.CVI18n;
+    return i18n && typeof i18n.t === 'function' ? i18n.t(key, params) : key;
+  }
+
+  function shortName(text) {
+    const s = String(text == null ? '' : text);
+    if ([...s].length <= 28) return s;
+    let cut = [...s].slice(0, 27).join('');
+    const space = cut.lastIndexOf(' ');
+    if (space > 14) cut = cut.slice(0, space);
+    return cut.replace(/[\s,;:([{-]+$/, '') + '…';
+  }
+
+  function displayItem(result) {
+    const r = result.record;
+    const main = r.name;
+    const matched = r.names[result.at] !== undefined ? r.names[result.at] : main;
+    const mk = r.keys[result.at] || r.keys[0];
+    const ck = r.ckeys[result.at] || r.ckeys[0];
+    const isMain = result.at <= 0 || mk.startsWith(r.keys[0]) || r.keys[0].startsWith(mk) || r.ckeys[0].startsWith(ck);
+    const title = isMain ? main : matched + ' (' + main + ')';
+    const value = isMain ? main : matched;
+    const key = kindKey(r.kind, r.src);
+    const areaLabel = r.area && r.area !== main ? r.area : '';
+    const zoom = Number(r.kind.fit) === 1
+      ? Math.max(9, Math.min(Number(r.kind.zoom), 16 - r.s)) : Number(r.kind.zoom);
+    const item = {
+      type: r.src === 'heritage/' ? 'heritage' : 'place',
+      title, value, short: shortName(value),
+      sub: [key ? tr(key) : r.kind.label, areaLabel].filter(Boolean).join(' · '),
+      lon: r.lon, lat: r.lat, zoom, kind: r.kind.id, name: main
+    };
+    if (key) item.kindKey = key;
+    if (areaLabel) item.areaLabel = areaLabel;
+    if (result.fuzzy) item.fuzzy = true;
+    if (result.whole) item.whole = true;
+    return item;
+  }
+
+  /** Display items for the plus-code reader and others: name search with fuzzy matching. */
+  async function placeSearch(text, centre, options = {}) {
+    const { results } = await nameSearch(text, centre, 8, options);
+    return results.map(displayItem);
+  }
+
+  function warm() {
+    for (const root of ROOTS) if (!rootState(root).absent) readIndex(root).catch(() => {});
+  }
+
+  const record = window.CVSearch = window.CVSearch || {};
+  Object.assign(record, {
+    norm,
+    match(name, query) {
+      const q = norm(query), rec = typeof name === 'string'
+        ? { keys: [norm(name)], ckeys: [compact(norm(name))], specs: [specific(norm(name))] } : name;
+      return matchRecord(rec, q, compact(q), q.split(' ')).level;
+    },
+    score: scoreOf,
+    fuzzy,
+    shardKey,
+    shortName,
+    km,
+    warm,
+    placeSearch,
+    // Shared with the rest of the search module.
+    _index: { nameSearch, placeResults, displayItem, readIndex, readJSON, rootState, prepareRecent, US_STATES, tr }
+  });
+})();
