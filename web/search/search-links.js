@@ -259,7 +259,8 @@
   function labelOf(before, after) {
     let s = (before + ' ' + after).replace(/\s+/g, ' ').trim();
     s = s.replace(LEAD_PHRASE, '');
-    s = s.replace(/[\s,:;\u2013\u2014-]+$/, '').trim();
+    // The full stop that ended the sentence around the link goes too.
+    s = s.replace(/[\s,:;.\u2013\u2014-]+$/, '').trim();
     return s.length > MAX_LABEL ? '' : s;
   }
 
@@ -369,7 +370,8 @@
     }
     const searchAt = segments.indexOf('search');
     if (searchAt >= 0 && segments[searchAt + 1]) {
-      const result = withFallback(readQuery(segments[searchAt + 1], 'google', null, label));
+      // Searched around its view, so that the results the view keeps are the ones found.
+      const result = withFallback(readQuery(segments[searchAt + 1], 'google', viewPoint, label));
       if (result) return result;
     }
     const dirAt = segments.indexOf('dir');
