@@ -6,6 +6,7 @@
   'use strict';
 
   const ROOTS = ['places/', 'heritage/'];
+  const MAX_NAME = 250;
 
   // ---------------------------------------------------------------- normalisation
 
@@ -192,21 +193,23 @@
 
   // ---------------------------------------------------------------- matching and ranking
 
-  function matchKey(k, ck, sp, q, cq) {
+  function matchKey(k, ck, sp, q, cq, spaced) {
     if (k === q || ck === cq || (sp && sp === q)) return 3;
     if (k.startsWith(q) || ck.startsWith(cq) || (sp && sp.startsWith(q))) return 2;
-    if (k.includes(' ' + q)) return 1;
+    if (k.includes(spaced)) return 1;
     return 0;
   }
 
   // The best level of a record's names against the query, and the first name reaching it.
   function matchRecord(record, q, cq, qWords) {
     let level = 0, at = -1;
+    const spaced = ' ' + q;
     for (let i = 0; i < record.keys.length; i++) {
-      const l = matchKey(record.keys[i], record.ckeys[i], record.specs[i], q, cq);
+      const l = matchKey(record.keys[i], record.ckeys[i], record.specs[i], q, cq, spaced);
       if (l > level) { level = l; at = i; if (l === 3) break; }
     }
-    if (!level && qWords.length > 1) {
+    // No name has that many words: a longer text cannot match word by word.
+    if (!level && qWords.length > 1 && qWords.length <= 16) {
       for (let i = 0; i < record.keys.length; i++) {
         const words = record.keys[i].split(' ');
         if (qWords.every((w) => words.some((kw) => kw.startsWith(w)))) return { level: 1, at: i };
@@ -309,9 +312,10 @@
     const q = norm(text);
     const cq = compact(q);
     const errors = options.errors;
-    if (cq.length < 2) return { results: [], failed: false };
+    // Shorter than any name key, or longer than any name: nothing to look up.
+    if (cq.length < 2 || q.length > MAX_NAME) return { results: [], failed: false };
     const recent = options.__recent || prepareRecent(options.recent);
-    const qWords = q.split(' ');
+    const qWords = [...new Set(q.split(' '))];
     const found = new Map();
     const order = [];
     const read = [];
@@ -328,7 +332,7 @@
           if (!key) continue;
           const records = await readShard(root, index, key);
           read.push(records);
-          const vWords = variant.split(' ');
+          const vWords = [...new Set(variant.split(' '))];
           for (const record of records) {
             const { level, at } = matchRecord(record, variant, cv, vWords);
             if (!level) continue;
@@ -373,7 +377,7 @@
           }
           if (!best || best.distance === 0) continue;
           const score = scoreOf(record, best.level, best.at, centre, recent) - 7 * best.distance - 3;
-          const whole = best.level === 3 && record.keys[best.at].split(' ').length === qWords.length;
+          const whole = best.level === 3 && record.keys[best.at].split(' ').length === q.split(' ').length;
           found.set(record.id, { record, level: best.level, at: best.at, score, fuzzy: true, whole, order: order.length });
           order.push(record.id);
         }

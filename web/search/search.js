@@ -142,12 +142,13 @@
   function findItems(text, centre, finds) {
     const q = norm(text);
     if (q.replace(/ /g, '').length < 2 || !Array.isArray(finds)) return [];
-    const words = q.split(' ');
+    const words = [...new Set(q.split(' '))];
     const ranked = [];
     for (const find of finds) {
       if (!find || !validPoint(find.lat, find.lon)) continue;
       const title = norm(find.title || '');
-      const score = title.startsWith(q) ? 2 : words.every((w) => (' ' + title).includes(' ' + w)) ? 1 : 0;
+      const spaced = ' ' + title;
+      const score = title.startsWith(q) ? 2 : words.every((w) => spaced.includes(' ' + w)) ? 1 : 0;
       if (!score) continue;
       const rank = 10 * score - (validCentre(centre) ? Math.log10(1 + km(centre, [find.lon, find.lat])) : 0);
       ranked.push({ find, rank });
