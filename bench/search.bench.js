@@ -6,9 +6,10 @@
 //   node bench/search.bench.js [--index DIR] [--window] [--build DIR]
 //
 // --index: a folder holding places/ and heritage/ (default: web/ when it has the
-// built index, else the test fixture, whose figures say little). Chromium is served
-// that folder; the real window reads the index embedded in its build, so --window
-// needs a build made with the index in web/.
+// built index, else the test fixture, whose figures say little); it gives the names
+// typed. Chromium reads the index the build embeds (through corvane-maps --serve), or
+// that folder through a test route when the build has none; the real window reads
+// the embedded index only, so --window needs a build made with the index in web/.
 import { readFileSync, existsSync } from 'node:fs';
 import { chromium } from 'playwright-core';
 import { servePage, CHROMIUM, freshUser, runInShell, corvaneBin, repoRoot } from '../tests/e2e/harness/index.js';
@@ -163,7 +164,9 @@ console.log(`index: ${indexDir} · ${names.length} names, ${names.reduce((n, s) 
   const base = await servePage();
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
   const page = await browser.newPage();
-  await page.route(/\/(places|heritage)\/.+\.json$/, (route) => {
+  // A build that embeds the index serves it itself (decompressed by the shell, as in use).
+  const embedded = await fetch(base + 'places/index.json').then((r) => r.ok, () => false);
+  if (!embedded) await page.route(/\/(places|heritage)\/.+\.json$/, (route) => {
     const path = new URL(route.request().url()).pathname.replace(/^.*?\/(places|heritage)\//, '$1/');
     const file = indexDir + path;
     return existsSync(file)
@@ -171,7 +174,8 @@ console.log(`index: ${indexDir} · ${names.length} names, ${names.reduce((n, s) 
       : route.fulfill({ status: 404, body: '' });
   });
   await page.goto(base, { waitUntil: 'load' });
-  report('Chromium (index served through the test route)', await page.evaluate(measureInPage, { names, typo, linkList }));
+  report(embedded ? 'Chromium (index embedded in the build, served by corvane-maps --serve)' : 'Chromium (index served through a test route)',
+    await page.evaluate(measureInPage, { names, typo, linkList }));
   await browser.close();
 }
 

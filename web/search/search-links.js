@@ -22,6 +22,22 @@
   const W3W = new RegExp(`^(///)?(${W3W_WORD})${W3W_DOT}(${W3W_WORD})${W3W_DOT}(${W3W_WORD})$`, 'i');
   const MAX_LABEL = 80;
 
+  // Patterns built once: readers run on every keystroke of a pasted link.
+  const RE = {
+    plusSpace: new RegExp(`^([${PLUS_DIGITS}]{4,8}) ([${PLUS_DIGITS}]{2,7})(?=$| |,)`, 'i'),
+    semicolonPair: new RegExp(`^(${NUM});(${NUM})`),
+    atPair: new RegExp(`/@(${NUM}),(${NUM})`),
+    dataPairs: new RegExp(`!3d(${NUM})!4d(${NUM})`, 'g'),
+    googleView: new RegExp(`/@(${NUM}),(${NUM})(?:,(\\d+(?:\\.\\d+)?)z)?`),
+    embed: new RegExp(`!2d(${NUM})!3d(${NUM})`),
+    osmView: new RegExp(`(?:^|&)map=(\\d+(?:\\.\\d+)?)/(${NUM})/(${NUM})`),
+    bingView: new RegExp(`^(${NUM})~(${NUM})$`),
+    bingPoint: new RegExp(`^point\\.(${NUM})_(${NUM})(?:_(.*))?$`),
+    bingPos: new RegExp(`^pos\\.(${NUM})_(${NUM})`),
+    wazeLl: new RegExp(`^ll\\.(${NUM})(?:,|%2C)(${NUM})$`, 'i'),
+    fragmentView: new RegExp(`^#(\\d+(?:\\.\\d+)?)/(${NUM})/(${NUM})$`),
+  };
+
   // ---------------------------------------------------------------- small readers
 
   // Percent-decoding that never fails: "+" is a space, and a malformed escape
@@ -112,7 +128,7 @@
   // A place name or address, or a "lat, lon" pair with an optional "(label)".
   function readQuery(text, source, near, label) {
     let s = String(text || '').replace(/^\s*loc:\s*/i, '').trim();
-    s = s.replace(new RegExp(`^([${PLUS_DIGITS}]{4,8}) ([${PLUS_DIGITS}]{2,7})(?=$| |,)`, 'i'), '$1+$2');
+    s = s.replace(RE.plusSpace, '$1+$2');
     if (!s) return null;
     const bracket = /^([^()]*?) *\(([^()]*)\) *$/.exec(s);
     const pair = readPair(bracket ? bracket[1] : s);
@@ -194,7 +210,7 @@
       if (a.axis === 'lon') [a, b] = [b, a];
       return validPoint(a.v, b.v) ? [a.v, b.v] : null;
     }
-    const m = new RegExp(`^(${NUM});(${NUM})`).exec(text);
+    const m = RE.semicolonPair.exec(text);
     if (!m) return null;
     const lat = Number(m[1]), lon = Number(m[2]);
     return validPoint(lat, lon) ? [lat, lon] : null;
@@ -205,10 +221,12 @@
   const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   const withSubdomains = (h, domain) => !!domain && (h === domain || h.endsWith('.' + domain));
 
+  let googleWeb = null;
   function isGoogleWeb(h) {
     const label = host('google');
     if (!label) return false;
-    return new RegExp(`^(?:[a-z0-9-]+\\.)*${escape(label)}\\.(?:com|[a-z]{2}|co\\.[a-z]{2}|com\\.[a-z]{2})$`).test(h);
+    if (!googleWeb) googleWeb = new RegExp(`^(?:[a-z0-9-]+\\.)*${escape(label)}\\.(?:com|[a-z]{2}|co\\.[a-z]{2}|com\\.[a-z]{2})$`);
+    return googleWeb.test(h);
   }
   const isGoogleShort = (h) => !!h && [host('googleMapsShort'), host('googleShort'), host('googleLetterShort')].includes(h);
   const isApple = (h) => !!h && [host('apple'), host('appleBeta'), host('appleApp')].includes(h);
@@ -324,14 +342,14 @@
       return { type: 'short', url: url.href, source: 'google', ...(label ? { label } : {}) };
     }
     if (h === host('googleEarth')) {
-      const m = new RegExp(`/@(${NUM}),(${NUM})`).exec(path);
+      const m = RE.atPair.exec(path);
       if (!m) return null;
       const lat = Number(m[1]), lon = Number(m[2]);
       return validPoint(lat, lon) ? view({ lat, lon }, 'google-earth', 15) : null;
     }
     const whole = url.href;
-    const pairs = [...whole.matchAll(new RegExp(`!3d(${NUM})!4d(${NUM})`, 'g'))];
-    const vm = new RegExp(`/@(${NUM}),(${NUM})(?:,(\\d+(?:\\.\\d+)?)z)?`).exec(path);
+    const pairs = [...whole.matchAll(RE.dataPairs)];
+    const vm = RE.googleView.exec(path);
     let viewPoint = null;
     if (vm && validPoint(Number(vm[1]), Number(vm[2]))) {
       viewPoint = view({ lat: Number(vm[1]), lon: Number(vm[2]) }, 'google', vm[3] !== undefined ? readZoom(vm[3]) : undefined);
@@ -351,7 +369,7 @@
       if (validPoint(lat, lon)) return exact({ lat, lon }, 'google', viewPoint && viewPoint.zoom, placeName || label || undefined);
     }
     if (/^\/maps\/embed/i.test(path) && keys.has('pb')) {
-      const m = new RegExp(`!2d(${NUM})!3d(${NUM})`).exec(keys.get('pb'));
+      const m = RE.embed.exec(keys.get('pb'));
       if (m && validPoint(Number(m[2]), Number(m[1]))) return exact({ lat: Number(m[2]), lon: Number(m[1]) }, 'google');
     }
     const asked = first(keys, ['query', 'q', 'destination', 'daddr']);
@@ -433,7 +451,7 @@
     const keys = queryOf(url.search);
     const fragment = url.hash.replace(/^#/, '');
     let viewPoint = null;
-    const vm = new RegExp(`(?:^|&)map=(\\d+(?:\\.\\d+)?)/(${NUM})/(${NUM})`).exec(fragment);
+    const vm = RE.osmView.exec(fragment);
     if (vm && validPoint(Number(vm[2]), Number(vm[3]))) {
       viewPoint = view({ lat: Number(vm[2]), lon: Number(vm[3]) }, 'osm', readZoom(vm[1]));
     }
@@ -471,19 +489,19 @@
     if (url.hostname === host('bingShort')) return { type: 'short', url: url.href, source: 'bing', ...(label ? { label } : {}) };
     const keys = queryOf(url.search);
     let viewPoint = null;
-    const cp = new RegExp(`^(${NUM})~(${NUM})$`).exec((keys.get('cp') || '').trim());
+    const cp = RE.bingView.exec((keys.get('cp') || '').trim());
     if (cp && validPoint(Number(cp[1]), Number(cp[2]))) {
       viewPoint = view({ lat: Number(cp[1]), lon: Number(cp[2]) }, 'bing', readZoom(keys.get('lvl')));
     }
     const entries = (key, prefix) => (keys.get(key) || '').split('~').filter((e) => e.startsWith(prefix));
     const spPoints = entries('sp', 'point.').map((e) => {
-      const m = new RegExp(`^point\\.(${NUM})_(${NUM})(?:_(.*))?$`).exec(e);
+      const m = RE.bingPoint.exec(e);
       return m && validPoint(Number(m[1]), Number(m[2])) ? { lat: Number(m[1]), lon: Number(m[2]), label: m[3] } : null;
     });
     const lastSp = spPoints[spPoints.length - 1];
     if (lastSp) return exact(lastSp, 'bing', undefined, (lastSp.label && lastSp.label.trim()) || label || undefined);
     const rtp = entries('rtp', 'pos.').map((e) => {
-      const m = new RegExp(`^pos\\.(${NUM})_(${NUM})`).exec(e);
+      const m = RE.bingPos.exec(e);
       return m && validPoint(Number(m[1]), Number(m[2])) ? { lat: Number(m[1]), lon: Number(m[2]) } : null;
     }).filter(Boolean);
     if (rtp.length) return exact(rtp[rtp.length - 1], 'bing');
@@ -509,7 +527,7 @@
     const ll = keys.has('ll') ? readPair(keys.get('ll')) : null;
     if (ll) return exact(ll, 'waze', readZoom(firstValue(keys, ['z', 'zoom'])), keys.get('q') || label || undefined);
     for (const key of ['to', 'from']) {
-      const m = new RegExp(`^ll\\.(${NUM})(?:,|%2C)(${NUM})$`, 'i').exec(keys.get(key) || '');
+      const m = RE.wazeLl.exec(keys.get(key) || '');
       if (m && validPoint(Number(m[1]), Number(m[2]))) return exact({ lat: Number(m[1]), lon: Number(m[2]) }, 'waze');
     }
     if (keys.get('q')) return readQuery(keys.get('q'), 'waze', null, label);
@@ -539,7 +557,7 @@
       const p = geohackParams(keys.get('params'));
       if (p) return exact({ lat: p[0], lon: p[1] }, 'geohack', undefined, label || undefined);
     }
-    const fm = new RegExp(`^#(\\d+(?:\\.\\d+)?)/(${NUM})/(${NUM})$`).exec(url.hash);
+    const fm = RE.fragmentView.exec(url.hash);
     if (fm && validPoint(Number(fm[2]), Number(fm[3]))) {
       return view({ lat: Number(fm[2]), lon: Number(fm[3]) }, source, readZoom(fm[1]));
     }
