@@ -165,7 +165,8 @@ console.log(`index: ${indexDir} · ${names.length} names, ${names.reduce((n, s) 
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
   const page = await browser.newPage();
   // A build that embeds the index serves it itself (decompressed by the shell, as in use).
-  const embedded = await fetch(base + 'places/index.json').then((r) => r.ok, () => false);
+  const isIndex = (r) => r.ok && !/^text\/html/.test(r.headers.get('Content-Type') || '');
+  const embedded = await fetch(base + 'places/index.json').then(isIndex, () => false);
   if (!embedded) await page.route(/\/(places|heritage)\/.+\.json$/, (route) => {
     const path = new URL(route.request().url()).pathname.replace(/^.*?\/(places|heritage)\//, '$1/');
     const file = indexDir + path;
@@ -183,7 +184,7 @@ if (args.includes('--window')) {
   const user = freshUser();
   try {
     const m = await runInShell(user, `
-      const ok = await fetch('places/index.json').then((r) => r.ok, () => false);
+      const ok = await fetch('places/index.json').then((r) => r.ok && !/^text\\/html/.test(r.headers.get('Content-Type') || ''), () => false);
       if (!ok) return null;
       return await (${measureInPage.toString()})(${JSON.stringify({ names, typo, linkList })});`, { timeoutMs: 600000 });
     if (m) report(`real window (${corvaneBin()}, embedded index)`, m);

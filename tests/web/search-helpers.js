@@ -25,9 +25,10 @@ export function searchScripts() {
 /**
  * A window with the search loaded. options: root (fixture folder), fail (paths that
  * answer 500), missing (paths that answer 404), damaged (paths that answer bad JSON),
- * api (the configured API base), languages.
+ * page (paths answered with the page, as the shell answers files it lacks), api (the
+ * configured API base), languages.
  */
-export function loadSearch({ root = fixtureRoot, fail = [], missing = [], damaged = [], api = '', languages = ['en-GB'] } = {}) {
+export function loadSearch({ root = fixtureRoot, fail = [], missing = [], damaged = [], page = [], api = '', languages = ['en-GB'] } = {}) {
   const reads = [];
   const window = loadPage(searchScripts(), {
     languages,
@@ -40,6 +41,8 @@ export function loadSearch({ root = fixtureRoot, fail = [], missing = [], damage
         reads.push(p);
         if (fail.includes(p)) return new Response('', { status: 500 });
         if (damaged.includes(p)) return new Response('["broken', { status: 200 });
+        // The shell answers a file its table lacks with the page.
+        if (page.includes(p)) return new Response('<!DOCTYPE html>', { status: 200, headers: { 'Content-Type': 'text/html; charset=utf-8' } });
         const file = root + p;
         if (missing.includes(p) || !existsSync(file)) return new Response('', { status: 404 });
         return new Response(readFileSync(file), { status: 200, headers: { 'Content-Type': 'application/json' } });

@@ -257,12 +257,19 @@ describe('second lines in another language', () => {
 
 describe('missing, failing and damaged index files', () => {
   test('without the heritage root places are found and nothing is reported', async () => {
-    const { CVSearch, reads, window } = loadSearch({ missing: ['heritage/index.json'] });
+    // A 404, or the page itself, which is what the embedded file table gives for a file it lacks.
+    for (const absent of [{ missing: ['heritage/index.json'] }, { page: ['heritage/index.json'] }]) {
+      const { CVSearch, reads, window } = loadSearch(absent);
+      quiet(window);
+      const answer = await CVSearch.suggest('maiden castle', LONDON);
+      same([titles(answer), answer.error], [['Maiden Castle'], false]);
+      await CVSearch.suggest('old sarum', LONDON);
+      assert.equal(reads.filter((p) => p === 'heritage/index.json').length, 1, 'an absent root is not asked again');
+    }
+    const { CVSearch, window } = loadSearch({ page: ['places/index.json', 'heritage/index.json'] });
     quiet(window);
-    const answer = await CVSearch.suggest('maiden castle', LONDON);
-    same([titles(answer), answer.error], [['Maiden Castle'], false]);
-    await CVSearch.suggest('old sarum', LONDON);
-    assert.equal(reads.filter((p) => p === 'heritage/index.json').length, 1, 'an absent root is not asked again');
+    const none = await CVSearch.suggest('maiden castle', LONDON);
+    same([titles(none), none.error], [[], true], 'a build without the place index says so');
   });
 
   test('an unreadable shard leaves its results out, sets the error, and is read again next time', async () => {

@@ -101,6 +101,8 @@
     const pending = (async () => {
       const response = await fetch(path);
       if (!response.ok) throw new ReadError(path + ': ' + response.status, response.status);
+      // The embedded file table answers a file it lacks with the page itself.
+      if (/^text\/html/i.test(response.headers.get('Content-Type') || '')) throw new ReadError(path + ': not in this build', 404);
       return response.json();
     })();
     state.files.set(path, pending);
