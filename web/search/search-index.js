@@ -459,8 +459,9 @@
   async function placeResults(text, centre, options = {}) {
     const base = await nameSearch(text, centre, 8, options);
     if (base.results.some((r) => !r.fuzzy)) return { results: base.results, fuzzy: false };
+    // A whole name typed with errors answers, unless a place plus a qualifier matches
+    // exactly ("Portland OR" is Portland in Oregon, not "Portland Port").
     const wholes = base.results.filter((r) => r.fuzzy && r.whole);
-    if (wholes.length) return { results: wholes, fuzzy: true };
 
     const words = norm(text).split(' ').filter(Boolean);
     let remembered = null;
@@ -502,6 +503,7 @@
         if (!remembered) remembered = kept.slice(0, 8);
       }
     }
+    if (wholes.length) return { results: wholes, fuzzy: true };
     if (remembered) return { results: remembered, fuzzy: false };
     return { results: base.results, fuzzy: base.results.length > 0 };
   }
