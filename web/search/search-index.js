@@ -158,7 +158,8 @@
       kind, src: root, lon, lat,
       area: typeof index.areas[areaIndex] === 'string' ? index.areas[areaIndex] : '',
       where: index.__where[areaIndex] || '',
-      s
+      s,
+      cosLat: Math.cos(lat * Math.PI / 180)
     };
   }
 
@@ -228,6 +229,15 @@
     return 12742 * Math.asin(Math.min(1, Math.sqrt(h)));
   }
 
+  // km from the centre to a record, with the record's cosine of latitude kept from parsing.
+  function distanceTo(c, record) {
+    if (record.cosLat === undefined) return km(c, [record.lon, record.lat]);
+    const rad = Math.PI / 180;
+    const sLat = Math.sin((record.lat - c[1]) * rad / 2), sLon = Math.sin((record.lon - c[0]) * rad / 2);
+    const h = sLat * sLat + Math.cos(c[1] * rad) * record.cosLat * sLon * sLon;
+    return 12742 * Math.asin(Math.min(1, Math.sqrt(h)));
+  }
+
   const validCentre = (c) => Array.isArray(c) && Number.isFinite(c[0]) && Number.isFinite(c[1]);
 
   function recentBoost(record, recent) {
@@ -244,38 +254,57 @@
     let score = (Number(k.weight) || 0) + Math.max(0, record.s - (Number(k.offset) || 0)) * (Number(k.bonus) || 0);
     score += level === 3 ? 18 : level === 2 ? 6 : -6;
     if (at > 0) score -= 1;
-    if (validCentre(centre)) score -= 8 * Math.log10(1 + km(centre, [record.lon, record.lat]));
+    if (validCentre(centre)) score -= 8 * Math.log10(1 + distanceTo(centre, record));
     return score + recentBoost(record, recent);
   }
 
   // Optimal string alignment distance of q against the start of t, in three fixed rows.
+  // Only the band of cells within L of the diagonal is computed: a cell outside it is
+  // over L anyway, so the answers are those of the full table.
   const ROW = 80;
-  const rows = [new Int32Array(ROW), new Int32Array(ROW), new Int32Array(ROW)];
-  function fuzzy(q, t, L) {
-    const none = { prefix: L + 1, whole: L + 1 };
+  const rows = [new Int32Array(ROW + 1), new Int32Array(ROW + 1), new Int32Array(ROW + 1)];
+  // Packed answer of the pass below: prefix × 128 + whole, so the pass over a shard allocates nothing.
+  function fuzzyPacked(q, t, L) {
+    const over = L + 1;
+    const none = over * 128 + over;
     const n = q.length;
     const w = Math.min(t.length, n + L);
     if (n > 60 || w > 78) return none;
-    let [before, prev, cur] = rows;
-    for (let j = 0; j <= w; j++) prev[j] = j;
+    let before = rows[0], prev = rows[1], cur = rows[2];
+    for (let j = 0; j <= Math.min(w, L); j++) prev[j] = j;
+    if (L + 1 <= w) prev[L + 1] = over;
     for (let i = 1; i <= n; i++) {
-      cur[0] = i;
-      let least = i;
-      const qc = q.charCodeAt(i - 1);
-      for (let j = 1; j <= w; j++) {
+      const lo = i - L > 1 ? i - L : 1;
+      const hi = i + L < w ? i + L : w;
+      cur[lo - 1] = lo === 1 ? i : over;
+      let least = lo === 1 && i <= L ? i : over;
+      const qc = q.charCodeAt(i - 1), qb = i > 1 ? q.charCodeAt(i - 2) : -1;
+      for (let j = lo; j <= hi; j++) {
         const tc = t.charCodeAt(j - 1);
-        let d = Math.min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (qc === tc ? 0 : 1));
-        if (i > 1 && j > 1 && qc === t.charCodeAt(j - 2) && q.charCodeAt(i - 2) === tc) d = Math.min(d, before[j - 2] + 1);
+        let d = prev[j - 1] + (qc === tc ? 0 : 1);
+        const up = prev[j] + 1, left = cur[j - 1] + 1;
+        if (up < d) d = up;
+        if (left < d) d = left;
+        if (j > 1 && qb === tc && qc === t.charCodeAt(j - 2) && before[j - 2] + 1 < d) d = before[j - 2] + 1;
         cur[j] = d;
         if (d < least) least = d;
       }
+      if (hi + 1 <= w) cur[hi + 1] = over;
       if (least > L) return none;
-      [before, prev, cur] = [prev, cur, before];
+      const spare = before;
+      before = prev;
+      prev = cur;
+      cur = spare;
     }
-    let prefix = L + 1;
+    let prefix = over;
     for (let j = Math.max(0, n - L); j <= w; j++) if (prev[j] < prefix) prefix = prev[j];
-    const whole = t.length <= w ? prev[t.length] : L + 1;
-    return { prefix: Math.min(prefix, L + 1), whole: Math.min(whole, L + 1) };
+    const whole = t.length <= w && prev[t.length] < over ? prev[t.length] : over;
+    return prefix * 128 + whole;
+  }
+
+  function fuzzy(q, t, L) {
+    const packed = fuzzyPacked(String(q), String(t), L);
+    return { prefix: packed >> 7, whole: packed & 127 };
   }
 
   // ---------------------------------------------------------------- name search
@@ -318,8 +347,11 @@
     if (cq.length < 2 || q.length > MAX_NAME) return { results: [], failed: false };
     const recent = options.__recent || prepareRecent(options.recent);
     const qWords = [...new Set(q.split(' '))];
-    const found = new Map();
-    const order = [];
+    const variants = variantsOf(q);
+    // Results in discovery order. Only the two spellings of "st"/"saint" can meet one
+    // record twice (stored in two shards), so only then are results kept by id.
+    const results = [];
+    const byId = variants.length > 1 ? new Map() : null;
     const read = [];
     let tried = 0, failed = 0;
     for (const root of ROOTS) {
@@ -328,7 +360,7 @@
       tried++;
       try {
         const index = await readIndex(root);
-        for (const variant of variantsOf(q)) {
+        for (const variant of variants) {
           const cv = compact(variant);
           const key = shardKey(cv, index.shards);
           if (!key) continue;
@@ -339,11 +371,18 @@
             const { level, at } = matchRecord(record, variant, cv, vWords);
             if (!level) continue;
             const score = scoreOf(record, level, at, centre, recent);
-            const earlier = found.get(record.id);
-            if (earlier && (earlier.level > level || (earlier.level === level && earlier.score >= score))) continue;
-            const result = { record, level, at, score, fuzzy: false, whole: false, order: earlier ? earlier.order : order.length };
-            if (!earlier) order.push(record.id);
-            found.set(record.id, result);
+            const result = { record, level, at, score, fuzzy: false, whole: false, order: results.length };
+            if (byId) {
+              const earlier = byId.get(record.id);
+              if (earlier) {
+                if (earlier.level < level || (earlier.level === level && earlier.score < score)) {
+                  Object.assign(earlier, { record, level, at, score });
+                }
+                continue;
+              }
+              byId.set(record.id, result);
+            }
+            results.push(result);
           }
         }
       } catch (error) {
@@ -353,40 +392,60 @@
         console.warn('search: could not read the ' + root + ' index', error);
       }
     }
-    if (tried && failed === tried && !found.size) {
+    if (tried && failed === tried && !results.length) {
       const error = new Error('search data unavailable');
       error.code = 'unavailable';
       throw error;
     }
 
     const L = cq.length >= 8 ? 2 : cq.length >= 4 ? 1 : 0;
-    if (L && options.fuzzy !== false && found.size < 4) {
-      const seen = new Set(found.keys());
-      for (const records of read) {
+    if (L && options.fuzzy !== false && results.length < 4) {
+      const seen = new Set(results.map((r) => r.record.id));
+      for (const records of new Set(read)) {
         for (const record of records) {
           if (seen.has(record.id)) continue;
           seen.add(record.id);
-          let best = null;
+          // Best key: the smaller distance, then the higher level, then the earlier key.
+          let bestDistance = L + 1, bestLevel = 0, bestAt = -1;
           for (let i = 0; i < record.ckeys.length; i++) {
-            const d = fuzzy(cq, record.ckeys[i], L);
-            let candidate = null;
-            if (d.whole <= L) candidate = { distance: d.whole, level: 3, at: i };
-            else if (d.prefix <= L) candidate = { distance: d.prefix, level: 2, at: i };
-            if (!candidate) continue;
-            if (!best || candidate.distance < best.distance || (candidate.distance === best.distance && candidate.level > best.level)) {
-              best = candidate;
+            const packed = fuzzyPacked(cq, record.ckeys[i], L);
+            const whole = packed & 127, prefix = packed >> 7;
+            let distance, level;
+            if (whole <= L) { distance = whole; level = 3; } else if (prefix <= L) { distance = prefix; level = 2; } else continue;
+            if (distance < bestDistance || (distance === bestDistance && level > bestLevel)) {
+              bestDistance = distance; bestLevel = level; bestAt = i;
             }
           }
-          if (!best || best.distance === 0) continue;
-          const score = scoreOf(record, best.level, best.at, centre, recent) - 7 * best.distance - 3;
-          const whole = best.level === 3 && record.keys[best.at].split(' ').length === q.split(' ').length;
-          found.set(record.id, { record, level: best.level, at: best.at, score, fuzzy: true, whole, order: order.length });
-          order.push(record.id);
+          if (bestAt < 0 || bestDistance === 0) continue;
+          const score = scoreOf(record, bestLevel, bestAt, centre, recent) - 7 * bestDistance - 3;
+          const whole = bestLevel === 3 && record.keys[bestAt].split(' ').length === q.split(' ').length;
+          results.push({ record, level: bestLevel, at: bestAt, score, fuzzy: true, whole, order: results.length });
         }
       }
     }
 
-    const sorted = [...found.values()].sort((a, b) => (a.fuzzy - b.fuzzy) || (b.score - a.score) || (a.order - b.order));
+    let kept = mergeResults(rankedResults(results.slice(), limit * 25), limit);
+    // Merging could in principle leave too few from the best part alone.
+    if (kept.length < limit && results.length > limit * 25) kept = mergeResults(rankedResults(results.slice(), Infinity), limit);
+    return { results: kept, failed: failed > 0 };
+  }
+
+  const byRank = (a, b) => (a.fuzzy - b.fuzzy) || (b.score - a.score) || (a.order - b.order);
+
+  // The best `top` results in rank order. A two-letter query matches whole shards:
+  // a numeric pass finds the score that admits the best `top` so that only those are sorted.
+  function rankedResults(all, top) {
+    if (all.length <= top) return all.sort(byRank);
+    const scores = new Float64Array(all.length);
+    // Exact matches rank above every fuzzy one.
+    const key = (r) => (r.fuzzy ? r.score - 1e6 : r.score);
+    for (let i = 0; i < all.length; i++) scores[i] = key(all[i]);
+    scores.sort();
+    const bar = scores[scores.length - top];
+    return all.filter((r) => key(r) >= bar).sort(byRank);
+  }
+
+  function mergeResults(sorted, limit) {
     const kept = [];
     for (const result of sorted) {
       if (kept.length >= limit) break;
@@ -406,7 +465,7 @@
       }
       into.fuzzy = into.fuzzy && result.fuzzy;
     }
-    return { results: kept, failed: failed > 0 };
+    return kept;
   }
 
   // ---------------------------------------------------------------- place search with qualifiers
