@@ -176,6 +176,18 @@ describe('postcodes and addresses', () => {
   });
 });
 
+describe('plus codes with a town name', () => {
+  test('a short code is completed near the town the index knows, else a notice', async () => {
+    const { window, CVSearch } = loadSearch();
+    const full = window.CVCoords.olc.encode(51.7527, -0.336);
+    const near = (await CVSearch.suggest(full.slice(4) + ' St Albans', null)).items;
+    same(near.map((i) => [i.type, i.title, i.sub.split(' · ')[0]]), [['coords', full, 'Plus Code near St Albans']]);
+    assert.ok(Math.abs(near[0].lat - 51.7527) < 0.001 && Math.abs(near[0].lon + 0.336) < 0.001);
+    const [notice] = (await CVSearch.suggest(full.slice(4) + ' Nowhereville', null)).items;
+    same([notice.type, notice.title], ['notice', full.slice(4)]);
+  });
+});
+
 describe('decimal pairs that read both ways', () => {
   const { CVSearch } = loadSearch();
   const pairs = (answer) => answer.items.map((i) => [i.lat, i.lon, i.sub.split(' · ')[0]]);
