@@ -39,6 +39,7 @@ test('Google Maps and Google Earth links', () => {
     [`https://${G}/maps/search/pubs+near+avebury/@51.42,-1.85,13z`, query('pubs near avebury', { fallback: { zoom: 13 } })],
     [`https://${G}/maps/search/51.5,+-0.12`, point(51.5, -0.12)],
     [`https://${G}/maps?q=51.5,-0.12(Old+Mill)`, point(51.5, -0.12, { label: 'Old Mill' })],
+    [`https://${G}/maps/@51.42,-1.85,14z?q=Avebury`, query('Avebury', { near: { lat: 51.42 }, fallback: { zoom: 14 } })],
     [`https://maps.${H.google}.co.uk/?q=Stonehenge&ll=51.17,-1.82`, query('Stonehenge', { near: { lat: 51.17, lon: -1.82 } })],
     [`https://${G}/maps/dir/Salisbury/Old+Sarum/@51.08,-1.8,13z`, query('Old Sarum')],
     [`https://${G}/maps/dir/Salisbury/My+location`, { type: 'unsupported', source: `${H.google}.com` }],

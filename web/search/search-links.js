@@ -376,9 +376,7 @@
     if (asked) {
       if (/^place_id:/i.test(asked.value)) return { type: 'short', url: url.href, source: 'google', ...(label ? { label } : {}) };
       const near = viewPoint || pairOf(keys, ['ll', 'sll', 'center']);
-      const result = asked.name === 'query'
-        ? withFallback(readQuery(asked.value, 'google', near, label))
-        : readQuery(asked.value, 'google', near, label);
+      const result = withFallback(readQuery(asked.value, 'google', near, label));
       if (result) return result;
     }
     if (placeName) {
