@@ -186,7 +186,11 @@ if (args.includes('--window')) {
     const m = await runInShell(user, `
       const ok = await fetch('places/index.json').then((r) => r.ok && !/^text\\/html/.test(r.headers.get('Content-Type') || ''), () => false);
       if (!ok) return null;
-      return await (${measureInPage.toString()})(${JSON.stringify({ names, typo, linkList })});`, { timeoutMs: 600000 });
+      // The links are made in the page: the script travels in an environment variable.
+      const links = ${JSON.stringify(links)};
+      const random = ${random.toString()};
+      const linkList = (${mixedLinks.toString()})(10000);
+      return await (${measureInPage.toString()})({ names: ${JSON.stringify(names)}, typo: ${JSON.stringify(typo)}, linkList });`, { timeoutMs: 600000 });
     if (m) report(`real window (${corvaneBin()}, embedded index)`, m);
     else console.log('\n== real window: this build embeds no places/ index');
   } finally {

@@ -28,7 +28,8 @@
     return s.replace(/[^a-z0-9]+/g, ' ').trim();
   }
 
-  const compact = (key) => key.replace(/ /g, '');
+  const compact = (key) => (key.indexOf(' ') < 0 ? key : key.replace(/ /g, ''));
+  const sameRecord = (a, b) => a.src === b.src && a.id === b.id;
 
   // ---------------------------------------------------------------- kinds
 
@@ -61,9 +62,21 @@
       'schloss', 'burgruine', 'ruine', 'fort', ...withArticles('parc national'), 'parc');
     return list.map((w) => w + ' ');
   })();
+  // The generic phrases by their first word, in their order, so that a key is tried
+  // only against the phrases its own first word begins.
+  const GENERIC_BY_WORD = new Map();
+  for (const prefix of GENERIC) {
+    const word = prefix.slice(0, prefix.indexOf(' '));
+    if (!GENERIC_BY_WORD.has(word)) GENERIC_BY_WORD.set(word, []);
+    GENERIC_BY_WORD.get(word).push(prefix);
+  }
 
   function specific(key) {
-    for (const prefix of GENERIC) {
+    const space = key.indexOf(' ');
+    if (space < 0) return '';
+    const candidates = GENERIC_BY_WORD.get(key.slice(0, space));
+    if (!candidates) return '';
+    for (const prefix of candidates) {
       if (key.length > prefix.length && key.startsWith(prefix)) return key.slice(prefix.length);
     }
     return '';
@@ -153,7 +166,8 @@
     const settlement = SETTLEMENTS.has(kind.id);
     const s = Number.isFinite(b36(f[5])) ? b36(f[5]) : 0;
     return {
-      id: root + line, name: f[0], names, keys, ckeys: keys.map(compact),
+      // The record's line is its identity within its root.
+      id: line, name: f[0], names, keys, ckeys: keys.map(compact),
       specs: keys.map((k) => (settlement ? '' : specific(k))),
       kind, src: root, lon, lat,
       area: typeof index.areas[areaIndex] === 'string' ? index.areas[areaIndex] : '',
@@ -373,14 +387,14 @@
             const score = scoreOf(record, level, at, centre, recent);
             const result = { record, level, at, score, fuzzy: false, whole: false, order: results.length };
             if (byId) {
-              const earlier = byId.get(record.id);
+              const earlier = byId.get(root + record.id);
               if (earlier) {
                 if (earlier.level < level || (earlier.level === level && earlier.score < score)) {
                   Object.assign(earlier, { record, level, at, score });
                 }
                 continue;
               }
-              byId.set(record.id, result);
+              byId.set(root + record.id, result);
             }
             results.push(result);
           }
@@ -400,11 +414,13 @@
 
     const L = cq.length >= 8 ? 2 : cq.length >= 4 ? 1 : 0;
     if (L && options.fuzzy !== false && results.length < 4) {
-      const seen = new Set(results.map((r) => r.record.id));
+      const seen = { 'places/': new Set(), 'heritage/': new Set() };
+      for (const r of results) seen[r.record.src].add(r.record.id);
       for (const records of new Set(read)) {
         for (const record of records) {
-          if (seen.has(record.id)) continue;
-          seen.add(record.id);
+          const mine = seen[record.src];
+          if (mine.has(record.id)) continue;
+          mine.add(record.id);
           // Best key: the smaller distance, then the higher level, then the earlier key.
           let bestDistance = L + 1, bestLevel = 0, bestAt = -1;
           for (let i = 0; i < record.ckeys.length; i++) {
@@ -449,7 +465,7 @@
     const kept = [];
     for (const result of sorted) {
       if (kept.length >= limit) break;
-      const into = kept.find((k) => k.record.id === result.record.id || (sharesName(k, result) &&
+      const into = kept.find((k) => sameRecord(k.record, result.record) || (sharesName(k, result) &&
         km([k.record.lon, k.record.lat], [result.record.lon, result.record.lat]) < mergeRadius(k.record, result.record)));
       if (!into) { kept.push(Object.assign({}, result)); continue; }
       if (into.record.src !== result.record.src) {
@@ -551,7 +567,7 @@
           }
           for (const r of places) {
             if (kept.includes(r)) continue;
-            const near = anchors.some((a) => a.record.id !== r.record.id &&
+            const near = anchors.some((a) => !sameRecord(a.record, r.record) &&
               km([a.record.lon, a.record.lat], [r.record.lon, r.record.lat]) <= fitRadius(a.record));
             if (near) kept.push(Object.assign({}, r, { score: r.score + 6 }));
           }
