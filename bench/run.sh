@@ -31,3 +31,11 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/startup.mjs "$build" "$runs"
 fi
+
+echo
+echo "== Search: suggest latency while typing, link parsing (Chromium and the real window)"
+if [ -n "${DISPLAY:-}" ]; then
+  node bench/search.bench.js --build "$build" --window
+else
+  GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/search.bench.js --build "$build" --window
+fi
