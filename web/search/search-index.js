@@ -16,8 +16,12 @@
   };
   const FOLD_CHARS = /[ßæœøłđðþıħŧŋĸŀſ]/g;
 
+  const PLAIN = /^[a-z0-9]+(?: [a-z0-9]+)*$/;
+
   function norm(text) {
     let s = String(text == null ? '' : text).toLowerCase();
+    // Most names are already plain words: nothing to fold or collapse.
+    if (PLAIN.test(s)) return s;
     // Plain ASCII, by far the common case, skips the Unicode steps.
     if (/[^\x00-\x7f]/.test(s)) {
       s = s.replace(FOLD_CHARS, (c) => FOLD[c]).replace(/['’‘`´ʼ]/g, '')
