@@ -11,6 +11,7 @@
 // that folder through a test route when the build has none; the real window reads
 // the embedded index only, so --window needs a build made with the index in web/.
 import { readFileSync, existsSync } from 'node:fs';
+import { loadavg, cpus } from 'node:os';
 import { chromium } from 'playwright-core';
 import { servePage, CHROMIUM, freshUser, runInShell, corvaneBin, repoRoot } from '../tests/e2e/harness/index.js';
 
@@ -132,12 +133,12 @@ const quantile = (xs, q) => {
 const ms = (v) => `${v.toFixed(2)} ms`;
 
 function report(where, m) {
-  console.log(`\n== ${where}`);
+  console.log(`\n== ${where} · load average ${loadavg().map((v) => v.toFixed(1)).join(' ')} on ${cpus().length} cores`);
   console.log(`warm keystrokes (${m.warm.length}): median ${ms(quantile(m.warm, 0.5))}, p95 ${ms(quantile(m.warm, 0.95))}, max ${ms(quantile(m.warm, 1))}   [budget: median < 5 ms, p95 < 10 ms]`);
   console.log(`keystrokes reading a new shard (${m.cold.length}): median ${ms(quantile(m.cold, 0.5))}, p95 ${ms(quantile(m.cold, 0.95))}, max ${ms(quantile(m.cold, 1))}   [budget: < 30 ms]`);
   if (m.fuzzyRuns.length) {
     const f = quantile(m.fuzzyRuns, 0.5), e = quantile(m.exactRuns, 0.5);
-    console.log(`name search with the fuzzy pass on the largest shard: median ${ms(f)} (exact pass alone ${ms(e)}, fuzzy pass ${ms(f - e)})   [budget: < 15 ms]`);
+    console.log(`name search with the fuzzy pass on the largest shard: median ${ms(f)}, least ${ms(quantile(m.fuzzyRuns, 0))} (exact pass alone: median ${ms(e)}, least ${ms(quantile(m.exactRuns, 0))})   [budget: fuzzy pass < 15 ms]`);
   }
   console.log(`CVLinks.parse over 10,000 mixed links: ${m.parseUs.toFixed(2)} µs per link`);
 }
