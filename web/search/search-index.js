@@ -222,21 +222,32 @@
   }
 
   // The best level of a record's names against the query, and the first name reaching it.
-  function matchRecord(record, q, cq, qWords) {
-    let level = 0, at = -1;
-    const spaced = ' ' + q;
+  // A query prepared once per search: its compact form, " " + text, and its words.
+  function queryOf(q) {
+    const words = [...new Set(q.split(' '))];
+    return { q, cq: compact(q), spaced: ' ' + q, words, spacedWords: words.map((w) => ' ' + w) };
+  }
+
+  // The best level of a record's names against the query and the first name reaching
+  // it, packed as level × 1024 + name index (nothing is allocated per record).
+  function matchRecord(record, query) {
+    const { q, cq, spaced } = query;
+    let level = 0, at = 0;
     for (let i = 0; i < record.keys.length; i++) {
       const l = matchKey(record.keys[i], record.ckeys[i], record.specs[i], q, cq, spaced);
       if (l > level) { level = l; at = i; if (l === 3) break; }
     }
     // No name has that many words: a longer text cannot match word by word.
-    if (!level && qWords.length > 1 && qWords.length <= 16) {
+    const words = query.words;
+    if (!level && words.length > 1 && words.length <= 16) {
       for (let i = 0; i < record.keys.length; i++) {
-        const words = record.keys[i].split(' ');
-        if (qWords.every((w) => words.some((kw) => kw.startsWith(w)))) return { level: 1, at: i };
+        const key = record.keys[i];
+        let all = true;
+        for (let j = 0; all && j < words.length; j++) all = key.startsWith(words[j]) || key.includes(query.spacedWords[j]);
+        if (all) return 1024 + i;
       }
     }
-    return { level, at };
+    return level * 1024 + at;
   }
 
   function km(a, b) {
@@ -364,7 +375,6 @@
     // Shorter than any name key, or longer than any name: nothing to look up.
     if (cq.length < 2 || q.length > MAX_NAME) return { results: [], failed: false };
     const recent = options.__recent || prepareRecent(options.recent);
-    const qWords = [...new Set(q.split(' '))];
     const variants = variantsOf(q);
     // Results in discovery order. Only the two spellings of "st"/"saint" can meet one
     // record twice (stored in two shards), so only then are results kept by id.
@@ -384,10 +394,11 @@
           if (!key) continue;
           const records = await readShard(root, index, key);
           read.push(records);
-          const vWords = [...new Set(variant.split(' '))];
+          const query = queryOf(variant);
           for (const record of records) {
-            const { level, at } = matchRecord(record, variant, cv, vWords);
-            if (!level) continue;
+            const packed = matchRecord(record, query);
+            if (packed < 1024) continue;
+            const level = packed >> 10, at = packed & 1023;
             const score = scoreOf(record, level, at, centre, recent);
             const result = { record, level, at, score, fuzzy: false, whole: false, order: results.length };
             if (byId) {
@@ -645,7 +656,7 @@
     match(name, query) {
       const q = norm(query), rec = typeof name === 'string'
         ? { keys: [norm(name)], ckeys: [compact(norm(name))], specs: [specific(norm(name))] } : name;
-      return matchRecord(rec, q, compact(q), q.split(' ')).level;
+      return matchRecord(rec, queryOf(q)) >> 10;
     },
     score: scoreOf,
     fuzzy,
