@@ -177,7 +177,8 @@
       area: typeof index.areas[areaIndex] === 'string' ? index.areas[areaIndex] : '',
       where: index.__where[areaIndex] || '',
       s,
-      cosLat: Math.cos(lat * Math.PI / 180)
+      cosLat: Math.cos(lat * Math.PI / 180),
+      seen: null
     };
   }
 
@@ -429,13 +430,15 @@
 
     const L = cq.length >= 8 ? 2 : cq.length >= 4 ? 1 : 0;
     if (L && options.fuzzy !== false && results.length < 4) {
-      const seen = { 'places/': new Set(), 'heritage/': new Set() };
-      for (const r of results) seen[r.record.src].add(r.record.id);
+      // This loop runs without a pause, so a mark of this search on a record cannot be
+      // overwritten by another search meanwhile. (One record read from two shards is two
+      // objects; the merge below joins them.)
+      const stamp = {};
+      for (const r of results) r.record.seen = stamp;
       for (const records of new Set(read)) {
         for (const record of records) {
-          const mine = seen[record.src];
-          if (mine.has(record.id)) continue;
-          mine.add(record.id);
+          if (record.seen === stamp) continue;
+          record.seen = stamp;
           // Best key: the smaller distance, then the higher level, then the earlier key.
           let bestDistance = L + 1, bestLevel = 0, bestAt = -1;
           for (let i = 0; i < record.ckeys.length; i++) {
