@@ -383,17 +383,23 @@
     const byId = variants.length > 1 ? new Map() : null;
     const read = [];
     let tried = 0, failed = 0;
-    for (const root of ROOTS) {
-      const state = rootState(root);
-      if (state.absent) continue;
+    // Both roots' files are asked for at once; their records are still taken in root order.
+    const pending = ROOTS.filter((root) => !rootState(root).absent).map((root) => {
+      const shards = readIndex(root).then((index) => Promise.all(variants.map((variant) => {
+        const key = shardKey(compact(variant), index.shards);
+        return key ? readShard(root, index, key) : null;
+      })));
+      shards.catch(() => {});
+      return { root, shards };
+    });
+    for (const { root, shards } of pending) {
       tried++;
       try {
-        const index = await readIndex(root);
-        for (const variant of variants) {
-          const cv = compact(variant);
-          const key = shardKey(cv, index.shards);
-          if (!key) continue;
-          const records = await readShard(root, index, key);
+        const lists = await shards;
+        for (let v = 0; v < variants.length; v++) {
+          const variant = variants[v];
+          const records = lists[v];
+          if (!records) continue;
           read.push(records);
           const query = queryOf(variant);
           for (const record of records) {
