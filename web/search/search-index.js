@@ -299,7 +299,8 @@
     const none = over * 128 + over;
     const n = q.length;
     const w = Math.min(t.length, n + L);
-    if (n > 60 || w > 78) return none;
+    // A target shorter than n − L cannot come within L, whole or as a prefix.
+    if (n > 60 || w > 78 || t.length < n - L) return none;
     let before = rows[0], prev = rows[1], cur = rows[2];
     for (let j = 0; j <= Math.min(w, L); j++) prev[j] = j;
     if (L + 1 <= w) prev[L + 1] = over;
