@@ -380,7 +380,13 @@
     const variants = variantsOf(q);
     // Results in discovery order. Only the two spellings of "st"/"saint" can meet one
     // record twice (stored in two shards), so only then are results kept by id.
-    const results = [];
+    // Kept column by column: a two-letter query matches whole shards, and only the
+    // best part of them ever becomes result records.
+    const found = { records: [], levels: [], ats: [], scores: [], fuzzy: [], whole: [] };
+    const add = (record, level, at, score, fuzzy, whole) => {
+      found.records.push(record); found.levels.push(level); found.ats.push(at);
+      found.scores.push(score); found.fuzzy.push(fuzzy); found.whole.push(whole);
+    };
     const byId = variants.length > 1 ? new Map() : null;
     const read = [];
     let tried = 0, failed = 0;
@@ -408,18 +414,18 @@
             if (packed < 1024) continue;
             const level = packed >> 10, at = packed & 1023;
             const score = scoreOf(record, level, at, centre, recent);
-            const result = { record, level, at, score, fuzzy: false, whole: false, order: results.length };
             if (byId) {
               const earlier = byId.get(root + record.id);
-              if (earlier) {
-                if (earlier.level < level || (earlier.level === level && earlier.score < score)) {
-                  Object.assign(earlier, { record, level, at, score });
+              if (earlier !== undefined) {
+                if (found.levels[earlier] < level || (found.levels[earlier] === level && found.scores[earlier] < score)) {
+                  found.records[earlier] = record; found.levels[earlier] = level;
+                  found.ats[earlier] = at; found.scores[earlier] = score;
                 }
                 continue;
               }
-              byId.set(root + record.id, result);
+              byId.set(root + record.id, found.records.length);
             }
-            results.push(result);
+            add(record, level, at, score, false, false);
           }
         }
       } catch (error) {
@@ -429,19 +435,19 @@
         console.warn('search: could not read the ' + root + ' index', error);
       }
     }
-    if (tried && failed === tried && !results.length) {
+    if (tried && failed === tried && !found.records.length) {
       const error = new Error('search data unavailable');
       error.code = 'unavailable';
       throw error;
     }
 
     const L = cq.length >= 8 ? 2 : cq.length >= 4 ? 1 : 0;
-    if (L && options.fuzzy !== false && results.length < 4) {
+    if (L && options.fuzzy !== false && found.records.length < 4) {
       // This loop runs without a pause, so a mark of this search on a record cannot be
       // overwritten by another search meanwhile. (One record read from two shards is two
       // objects; the merge below joins them.)
       const stamp = {};
-      for (const r of results) r.record.seen = stamp;
+      for (const record of found.records) record.seen = stamp;
       for (const records of new Set(read)) {
         for (const record of records) {
           if (record.seen === stamp) continue;
@@ -460,30 +466,38 @@
           if (bestAt < 0 || bestDistance === 0) continue;
           const score = scoreOf(record, bestLevel, bestAt, centre, recent) - 7 * bestDistance - 3;
           const whole = bestLevel === 3 && record.keys[bestAt].split(' ').length === q.split(' ').length;
-          results.push({ record, level: bestLevel, at: bestAt, score, fuzzy: true, whole, order: results.length });
+          add(record, bestLevel, bestAt, score, true, whole);
         }
       }
     }
 
-    let kept = mergeResults(rankedResults(results.slice(), limit * 25), limit);
+    let kept = mergeResults(rankedResults(found, limit * 25), limit);
     // Merging could in principle leave too few from the best part alone.
-    if (kept.length < limit && results.length > limit * 25) kept = mergeResults(rankedResults(results.slice(), Infinity), limit);
+    if (kept.length < limit && found.records.length > limit * 25) kept = mergeResults(rankedResults(found, Infinity), limit);
     return { results: kept, failed: failed > 0 };
   }
 
-  const byRank = (a, b) => (a.fuzzy - b.fuzzy) || (b.score - a.score) || (a.order - b.order);
-
-  // The best `top` results in rank order. A two-letter query matches whole shards:
-  // a numeric pass finds the score that admits the best `top` so that only those are sorted.
-  function rankedResults(all, top) {
-    if (all.length <= top) return all.sort(byRank);
-    const scores = new Float64Array(all.length);
-    // Exact matches rank above every fuzzy one.
-    const key = (r) => (r.fuzzy ? r.score - 1e6 : r.score);
-    for (let i = 0; i < all.length; i++) scores[i] = key(all[i]);
-    scores.sort();
-    const bar = scores[scores.length - top];
-    return all.filter((r) => key(r) >= bar).sort(byRank);
+  // The best `top` results in rank order (exact before fuzzy, higher score, earlier
+  // found) as result records. A numeric pass finds the score that admits the best
+  // `top`, so that only those are sorted.
+  function rankedResults(found, top) {
+    const n = found.records.length;
+    const key = (i) => (found.fuzzy[i] ? found.scores[i] - 1e6 : found.scores[i]);
+    let chosen = [];
+    if (n <= top) {
+      for (let i = 0; i < n; i++) chosen.push(i);
+    } else {
+      const keys = new Float64Array(n);
+      for (let i = 0; i < n; i++) keys[i] = key(i);
+      keys.sort();
+      const bar = keys[n - top];
+      for (let i = 0; i < n; i++) if (key(i) >= bar) chosen.push(i);
+    }
+    chosen = chosen.sort((a, b) => (found.fuzzy[a] - found.fuzzy[b]) || (found.scores[b] - found.scores[a]) || (a - b));
+    return chosen.map((i) => ({
+      record: found.records[i], level: found.levels[i], at: found.ats[i], score: found.scores[i],
+      fuzzy: found.fuzzy[i], whole: found.whole[i], order: i
+    }));
   }
 
   function mergeResults(sorted, limit) {
