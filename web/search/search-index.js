@@ -157,30 +157,49 @@
 
   const b36 = (text) => (text ? parseInt(text, 36) : 0);
 
+  const NO_SPECS = Object.freeze(['']);
+
+  // One record line: "name|kind|lon|lat|area|size|alt names..." (base-36 numbers).
+  // Read by scanning for the bars: shards hold thousands of lines.
   function parseRecord(line, index, root) {
     if (typeof line !== 'string') return null;
-    const f = line.split('|');
-    const kind = index.kinds[b36(f[1])];
-    const lon = b36(f[2]) / 10000, lat = b36(f[3]) / 10000;
-    if (!f[0] || !kind || !Number.isFinite(lon) || !Number.isFinite(lat)) return null;
-    const areaIndex = b36(f[4]);
-    const names = [f[0]];
-    for (let i = 6; i < f.length; i++) if (f[i]) names.push(f[i]);
-    const keys = names.map(norm);
+    const bars = [];
+    for (let at = line.indexOf('|'); at >= 0 && bars.length < 6; at = line.indexOf('|', at + 1)) bars.push(at);
+    if (bars.length < 3) return null;
+    const field = (i) => line.slice(bars[i - 1] + 1, i < bars.length ? bars[i] : line.length);
+    const name = line.slice(0, bars[0]);
+    const kind = index.kinds[b36(field(1))];
+    const lon = b36(field(2)) / 10000, lat = b36(field(3)) / 10000;
+    if (!name || !kind || !Number.isFinite(lon) || !Number.isFinite(lat)) return null;
+    const areaIndex = bars.length > 3 ? b36(field(4)) : 0;
+    const size = bars.length > 4 ? b36(field(5)) : 0;
     const settlement = SETTLEMENTS.has(kind.id);
-    const s = Number.isFinite(b36(f[5])) ? b36(f[5]) : 0;
+    const key = norm(name);
+    let names, keys, ckeys, specs;
+    if (bars.length < 6) {
+      names = [name]; keys = [key]; ckeys = [compact(key)];
+      specs = settlement ? NO_SPECS : [specific(key)];
+    } else {
+      names = [name];
+      for (const alt of line.slice(bars[5] + 1).split('|')) if (alt) names.push(alt);
+      keys = []; ckeys = []; specs = [];
+      for (let i = 0; i < names.length; i++) {
+        const k = i ? norm(names[i]) : key;
+        keys.push(k); ckeys.push(compact(k)); specs.push(settlement ? '' : specific(k));
+      }
+    }
     return {
       // The record's line is its identity within its root.
-      id: line, name: f[0], names, keys, ckeys: keys.map(compact),
-      specs: keys.map((k) => (settlement ? '' : specific(k))),
+      id: line, name, names, keys, ckeys, specs,
       kind, src: root, lon, lat,
       area: typeof index.areas[areaIndex] === 'string' ? index.areas[areaIndex] : '',
       where: index.__where[areaIndex] || '',
-      s,
+      s: Number.isFinite(size) ? size : 0,
       cosLat: Math.cos(lat * Math.PI / 180),
       seen: null
     };
   }
+
 
   function readShard(root, index, key) {
     const state = rootState(root);
