@@ -260,16 +260,26 @@
       host('bingShort') && escape(host('bingShort')) + '/',
       host('waze') && escape(host('waze')) + '/ul'
     ].filter(Boolean);
-    // A link starts the text or follows a space or an opening mark, never the
-    // inside of another address (so "javascript:…https://…" holds no link).
-    const start = '(?<![^\\s(<\\["\'\u00ab\u201c\u2018])';
     const alternatives = [
       'geo:[^\\s<>"()]*\\([^()\\r\\n]*\\)',
       '(?:https?://|geo:|maps://|comgooglemaps://|waze://)'
     ];
     if (bare.length) alternatives.push('(?:' + bare.join('|') + ')');
-    extractPattern = new RegExp(start + '(?:' + alternatives.join('|') + ')', 'i');
+    extractPattern = new RegExp('(?:' + alternatives.join('|') + ')', 'gi');
     return extractPattern;
+  }
+
+  // A link starts the text or follows a space or an opening mark, never the inside
+  // of another address (so "javascript:…https://…" holds no link).
+  const LINK_START = /[\s(<["'\u00ab\u201c\u2018]/;
+  function findLink(text) {
+    const pattern = linkPattern();
+    pattern.lastIndex = 0;
+    for (let m = pattern.exec(text); m; m = pattern.exec(text)) {
+      if (m.index === 0 || LINK_START.test(text[m.index - 1])) return m;
+      pattern.lastIndex = m.index + 1;
+    }
+    return null;
   }
 
   const LEAD_PHRASE = /^(?:check out|look at|see|heres|here's|here’s|im at|i'm at|i’m at|meet me at|shared via|via)(?:\s*:\s*|\s+|$)/i;
@@ -284,7 +294,7 @@
 
   function extract(text) {
     if (typeof text !== 'string' || !text) return null;
-    const m = linkPattern().exec(text);
+    const m = findLink(text);
     if (!m) return null;
     const at = m.index;
     let link;
