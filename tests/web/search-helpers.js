@@ -12,11 +12,13 @@ export const testConfig = JSON.parse(readFileSync(repoRoot + 'tests/fixtures/con
 
 const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.js`);
 
-// The coordinate readers sit in search/ once the page is laid out by subsystem.
+// Page files sit in subsystem folders once the page is laid out that way; either layout loads.
+const pick = (...paths) => paths.find((p) => existsSync(webRoot + p)) || paths[paths.length - 1];
+
 export function searchScripts() {
   const coords = ['search/search-coords.js', 'search/search-readers.js'].filter((f) => existsSync(webRoot + f));
   return [
-    ...PACKS, 'i18n.js', 'api.js', 'osgrid.js',
+    ...PACKS, pick('i18n/i18n.js', 'i18n.js'), pick('core/api.js', 'api.js'), pick('grid/osgrid.js', 'osgrid.js'),
     ...(coords.length ? coords : ['search-coords.js']),
     'search/search-links.js', 'search/search-index.js', 'search/search.js'
   ];
