@@ -2,7 +2,7 @@
 // (places/ and heritage/), matching and ranking names, and the place search with
 // a county, country or US state after the name. Part of the `search` module; its
 // members join the CVSearch record.
-(function () {
+(() => {
   'use strict';
 
   const ROOTS = ['places/', 'heritage/'];

@@ -2,7 +2,7 @@
 // an exact point, a map view, a place query, a short link only the service API can
 // open, an OpenStreetMap object, a what3words address, or "unsupported".
 // Nothing here fetches anything, and parse() never throws.
-(function () {
+(() => {
   'use strict';
 
   // Host names come from the configuration; without them only geo: URIs,

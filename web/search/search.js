@@ -3,7 +3,7 @@
 // place search and short-link look-ups through the service API (CVApi).
 // Builds on search-index.js (same module) and calls the coordinate readers and
 // CVLinks when they are present.
-(function () {
+(() => {
   'use strict';
 
   const S = window.CVSearch = window.CVSearch || {};
