@@ -60,3 +60,9 @@ for mode in "-multidirectional" "-az 315 -alt 45"; do
   awk -v w="$whole" -v s="$start" -v m="$mode" \
     'BEGIN { printf "gdaldem hillshade %s on the same tile: %.2f ms processor time per run; less %.2f ms on 3 x 3: %.2f ms\n", m, w, s, w - s }'
 done
+echo "== Search: suggest latency while typing, link parsing (Chromium and the real window)"
+if [ -n "${DISPLAY:-}" ]; then
+  node bench/search.bench.js --build "$build" --window
+else
+  GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/search.bench.js --build "$build" --window
+fi

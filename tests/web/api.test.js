@@ -104,6 +104,26 @@ describe('with the fake API', () => {
     assert.ok(!['off', 'missing', 'busy', 'failed'].includes(aborted.code), 'an abort is not a server failure');
   });
 
+  test('texts are cut on character boundaries; text that cannot be sent fails with a code', async () => {
+    fake.calls.length = 0;
+    await CVApi.geocode('a'.repeat(199) + '\u{1F600}');
+    assert.equal(fake.calls.at(-1).query.get('q'), 'a'.repeat(199), 'the emoji is left out whole');
+    await CVApi.geocode('a'.repeat(198) + '\u{1F600}');
+    assert.equal(fake.calls.at(-1).query.get('q'), 'a'.repeat(198) + '\u{1F600}');
+    const asked = fake.calls.length;
+    for (const [name, call] of [
+      ['lone high surrogate', () => CVApi.geocode('Old \ud800 Sarum')],
+      ['lone low surrogate', () => CVApi.geocode('\udc00')],
+      ['link with a lone surrogate', () => CVApi.resolve('https://maps.example/\ud83d')],
+      ['object id with a lone surrogate', () => CVApi.geocodeOsm('n', '1\ud800')]
+    ]) {
+      let pending;
+      assert.doesNotThrow(() => { pending = call(); }, name);
+      assert.equal((await failure(pending)).code, 'failed', name);
+    }
+    assert.equal(fake.calls.length, asked, 'nothing was sent');
+  });
+
   test('usage counts and feedback', async () => {
     fake.calls.length = 0;
     assert.equal(await CVApi.postCounts({ d: '2026-12-13', v: '1.0.5', p: 'desktop', c: { open: 2 } }), 204);

@@ -27,6 +27,18 @@
     return error;
   }
 
+  // Text for a query value: at most `max` UTF-16 units, never ending inside a
+  // surrogate pair; null when the text holds a lone surrogate (it cannot be sent).
+  function queryText(value, max) {
+    let text = String(value);
+    if (/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(text)) return null;
+    if (max && text.length > max) {
+      text = text.slice(0, max);
+      if (/[\uD800-\uDBFF]$/.test(text)) text = text.slice(0, -1);
+    }
+    return text;
+  }
+
   function endpointOf(path) {
     const cut = path.search(/[?#]/);
     return cut < 0 ? path : path.slice(0, cut);
@@ -139,20 +151,27 @@
       : null,
 
     /** Online place search: resolves to the answer record ({ results: [...] }). */
-    geocode(text, { lat, lon, signal } = {}) {
-      let path = `/geocode?q=${  encodeURIComponent(String(text).slice(0, 200))}`;
+    async geocode(text, { lat, lon, signal } = {}) {
+      const q = queryText(text, 200);
+      if (q === null) throw apiError('failed', 'text cannot be sent');
+      let path = `/geocode?q=${encodeURIComponent(q)}`;
       if (Number.isFinite(lat) && Number.isFinite(lon)) {
         path += `&lat=${  Math.round(lat * 10) / 10  }&lon=${  Math.round(lon * 10) / 10}`;
       }
       return getJSON(`${path  }&limit=6`, { signal });
     },
     /** One OpenStreetMap object by kind letter (N, W or R) and id. */
-    geocodeOsm(kind, id, { signal } = {}) {
-      return getJSON(`/geocode?osm=${  String(kind).toUpperCase()  }${encodeURIComponent(String(id))}`, { signal });
+    async geocodeOsm(kind, id, { signal } = {}) {
+      const letter = String(kind).toUpperCase();
+      const text = queryText(id);
+      if (!/^[NWR]$/.test(letter) || text === null) throw apiError('failed', 'not an OpenStreetMap object');
+      return getJSON(`/geocode?osm=${letter}${encodeURIComponent(text)}`, { signal });
     },
     /** What a short map link points at: a position or a long address. */
-    resolve(link, { signal } = {}) {
-      return getJSON(`/resolve?url=${  encodeURIComponent(String(link))}`, { signal });
+    async resolve(link, { signal } = {}) {
+      const text = queryText(link);
+      if (text === null) throw apiError('failed', 'link cannot be sent');
+      return getJSON(`/resolve?url=${encodeURIComponent(text)}`, { signal });
     },
 
     /** The high-detail catalogue document (5-second time-out). */

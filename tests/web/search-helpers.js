@@ -1,0 +1,58 @@
+// The search module in a test window: the language packs, the coordinate readers,
+// the link reader and the search, reading an index root from a fixture folder
+// through a stand-in fetch that counts reads and can fail chosen files.
+import { readFileSync, existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { loadPage, webRoot } from './page-env.js';
+
+export const repoRoot = fileURLToPath(new URL('../../', import.meta.url));
+export const fixtureRoot = repoRoot + 'tests/fixtures/search/';
+export const config = JSON.parse(readFileSync(repoRoot + 'config/corvane.json', 'utf8'));
+export const testConfig = JSON.parse(readFileSync(repoRoot + 'tests/fixtures/config.test.json', 'utf8'));
+
+const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.js`);
+
+// Page files sit in subsystem folders once the page is laid out that way; either layout loads.
+const pick = (...paths) => paths.find((p) => existsSync(webRoot + p)) || paths[paths.length - 1];
+
+export function searchScripts() {
+  const coords = ['search/search-coords.js', 'search/search-readers.js'].filter((f) => existsSync(webRoot + f));
+  return [
+    ...PACKS, pick('i18n/i18n.js', 'i18n.js'), pick('core/api.js', 'api.js'), pick('grid/osgrid.js', 'osgrid.js'),
+    ...(coords.length ? coords : ['search-coords.js']),
+    'search/search-links.js', 'search/search-index.js', 'search/search.js'
+  ];
+}
+
+/**
+ * A window with the search loaded. options: root (fixture folder), fail (paths that
+ * answer 500), missing (paths that answer 404), damaged (paths that answer bad JSON),
+ * page (paths answered with the page, as the shell answers files it lacks), api (the
+ * configured API base), languages.
+ */
+export function loadSearch({ root = fixtureRoot, fail = [], missing = [], damaged = [], page = [], api = '', languages = ['en-GB'] } = {}) {
+  const reads = [];
+  const window = loadPage(searchScripts(), {
+    languages,
+    before(w) {
+      w.CORVANE = { api, links: config.links, origins: { api } };
+      const realFetch = w.fetch.bind(w);
+      w.fetch = async (path, init) => {
+        const p = String(path);
+        if (/^https?:/.test(p)) return realFetch(path, init);
+        reads.push(p);
+        if (fail.includes(p)) return new Response('', { status: 500 });
+        if (damaged.includes(p)) return new Response('["broken', { status: 200 });
+        // The shell answers a file its table lacks with the page.
+        if (page.includes(p)) return new Response('<!DOCTYPE html>', { status: 200, headers: { 'Content-Type': 'text/html; charset=utf-8' } });
+        const file = root + p;
+        if (missing.includes(p) || !existsSync(file)) return new Response('', { status: 404 });
+        return new Response(readFileSync(file), { status: 200, headers: { 'Content-Type': 'application/json' } });
+      };
+    }
+  });
+  return { window, CVSearch: window.CVSearch, CVLinks: window.CVLinks, reads };
+}
+
+/** Titles of a suggestion's items. */
+export const titles = (answer) => answer.items.map((i) => i.title);
