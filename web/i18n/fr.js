@@ -12,6 +12,8 @@
     "unit.mb": "{n} Mo",
     "lang.label": "Langue",
     "lang.device": "Langue de l’appareil ({lang})",
+    // -- high-detail layers: hd
+    "hd.note": "Relief optionnel sélectionné. Les vues à 1 m par défaut restent inchangées.",
     // -- map core: map, full, panel, view, base, note, loc, foot, desktop, demo, demos
     "panel.lidar": "Relief LiDAR",
     "panel.grab": "Afficher ou réduire le panneau",
@@ -84,6 +86,10 @@
     "demo.newark": "Ouvrages en terre de Newark",
     "demo.mesa": "Mesa Verde",
     "demo.gergovie": "Gergovie",
+    // -- scheduled monuments: panel.sm, sm, alert, cover
+    "sm.popupTitle": "Monument protégé",
+    "sm.popupText": "Utiliser un détecteur de métaux, ou emporter des objets trouvés au détecteur, sans l’autorisation écrite de Historic England est une infraction pénale, et toute fouille exige une autorisation (Scheduled Monument Consent).",
+    "sm.listEntry": "Entrée de la liste {entry}",
     // -- search: coordinates and grid references
     "search.latLon": "Latitude, longitude",
     "search.lonLat": "Lu comme longitude, latitude",
