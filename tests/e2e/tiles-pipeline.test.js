@@ -307,3 +307,25 @@ test('offline, a saved ancestor that will not decode gives way to the next one; 
   assert.deepEqual(await page.evaluate(() => CVOffline.terrainAvailability().map((e) => [e.source, e.z, e.x, e.y, e.state])),
     [['fr-hd', 16, x, y, 'error']]);
 });
+
+test('a tile saved for an area while the area is deleted leaves no record behind, whichever starts first', async (t) => {
+  const { page } = await openTilePage(t);
+  const outcome = await page.evaluate(async () => {
+    const { saveTileForArea, deleteAreaTiles } = CVOffline.internal;
+    const settle = (p) => p.then(() => 'ok', (e) => e.code || e.message);
+    const cases = {};
+    for (const [i, order] of ['delete first', 'save first'].entries()) {
+      const key = `swiss/14/1/${i}`;
+      await T.area('gone');
+      const save = () => settle(saveTileForArea(key, new Uint8Array([1, 2, 3]).buffer, 'gone'));
+      const remove = () => settle(deleteAreaTiles('gone'));
+      const [first, second] = order === 'delete first' ? [remove(), save()] : [save(), remove()];
+      cases[order] = { results: await Promise.all([first, second]), record: await T.record(key) };
+    }
+    return cases;
+  });
+  assert.deepEqual(outcome, {
+    'delete first': { results: ['ok', 'AREA_DELETED'], record: null },
+    'save first': { results: ['ok', 'ok'], record: null },
+  });
+});
