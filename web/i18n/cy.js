@@ -51,6 +51,7 @@
     "map.credits": "Cydnabyddiaethau’r map",
     "map.marker": "Marciwr map",
     "map.popup": "Gwybodaeth am y map",
+    "map.noTiles": "Ni ellid llwytho’r map. Mae angen cysylltiad ar y map, neu ardal wedi’i chadw i’w defnyddio all-lein.",
     "loc.show": "Dangos fy lleoliad",
     "loc.https": "Dim ond dros gysylltiad diogel y gellir dangos eich lleoliad.",
     "full.title": "Map llawn",

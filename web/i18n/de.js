@@ -51,6 +51,7 @@
     "map.credits": "Kartennachweise",
     "map.marker": "Kartenmarkierung",
     "map.popup": "Karteninformationen",
+    "map.noTiles": "Die Karte konnte nicht geladen werden. Sie braucht eine Verbindung oder ein für die Offline-Nutzung gespeichertes Gebiet.",
     "loc.show": "Meinen Standort zeigen",
     "loc.https": "Ihr Standort kann nur über eine sichere Verbindung angezeigt werden.",
     "full.title": "Nur Karte",

@@ -51,6 +51,7 @@
     "map.credits": "Map credits",
     "map.marker": "Map marker",
     "map.popup": "Map information",
+    "map.noTiles": "No map could be loaded. The map needs a connection, or an area saved for offline use.",
     "loc.show": "Show my location",
     "loc.https": "Your location can only be shown over a secure connection.",
     "full.title": "Full map",

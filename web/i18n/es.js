@@ -51,6 +51,7 @@
     "map.credits": "Créditos del mapa",
     "map.marker": "Marcador del mapa",
     "map.popup": "Información del mapa",
+    "map.noTiles": "No se pudo cargar el mapa. El mapa necesita conexión, o una zona guardada para usarla sin conexión.",
     "loc.show": "Mostrar mi ubicación",
     "loc.https": "Tu ubicación solo se puede mostrar con una conexión segura.",
     "full.title": "Mapa completo",

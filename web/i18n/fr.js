@@ -51,6 +51,7 @@
     "map.credits": "Crédits de la carte",
     "map.marker": "Repère sur la carte",
     "map.popup": "Informations sur la carte",
+    "map.noTiles": "Impossible de charger la carte. La carte nécessite une connexion, ou une zone enregistrée pour une utilisation hors ligne.",
     "loc.show": "Afficher ma position",
     "loc.https": "Votre position ne peut être affichée que via une connexion sécurisée.",
     "full.title": "Carte seule",

@@ -51,6 +51,7 @@
     "map.credits": "Bronvermelding kaart",
     "map.marker": "Kaartmarkering",
     "map.popup": "Kaartinformatie",
+    "map.noTiles": "De kaart kon niet worden geladen. De kaart heeft een verbinding nodig, of een gebied dat voor offline gebruik is opgeslagen.",
     "loc.show": "Mijn locatie tonen",
     "loc.https": "Uw locatie kan alleen via een beveiligde verbinding worden getoond.",
     "full.title": "Volledige kaart",
