@@ -1,6 +1,7 @@
 // Every translation key the page uses must have a text in all six languages:
-// the data-i18n* attributes of the markup and every key-shaped string in the
-// page's scripts, including keys put together from a prefix at run time.
+// the data-i18n* attributes of the markup, every t('...') call, every other
+// key-shaped string of a namespace the packs know, and keys put together from
+// a prefix at run time.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
@@ -15,11 +16,9 @@ const DYNAMIC = {
     'wharram', 'savernake', 'serpent', 'newark', 'mesa', 'gergovie'],
 };
 
-// Key-shaped strings that are no translation keys.
+// Key-shaped strings in a known namespace that are no translation keys.
 const NOT_KEYS = [
   /^cv\./, // storage keys
-  /\.(?:org\.uk|gov\.uk|co\.uk|com|org|net|app)$/, // host names
-  /^style\.load$/, // a renderer event
 ];
 
 const KEY = /^[a-z][a-zA-Z0-9]*(?:\.[a-zA-Z0-9]+)+$/;
@@ -28,13 +27,15 @@ const MARKED = /\bdata-i18n(?:-[a-z-]+)?=["']([^"']+)["']/g;
 
 /**
  * The string literals of a script, outside comments and regular expressions:
- * [{ text, joined }] where `joined` marks a template's head that is followed
- * by an expression (so it is only the start of a longer string).
+ * [{ text, joined, called }] where `joined` marks a template's head that is
+ * followed by an expression (so it is only the start of a longer string) and
+ * `called` a literal that is the first argument of a call to t().
  */
 function stringsOf(source) {
   const out = [];
   let i = 0;
   let last = ''; // the last significant character of code, to tell a division from a regular expression
+  const called = () => /(?:^|[^\w$])t\(\s*$/.test(source.slice(Math.max(0, i - 20), i));
   const readQuoted = (quote) => {
     let text = '';
     for (i++; i < source.length && source[i] !== quote; i++) {
@@ -44,12 +45,13 @@ function stringsOf(source) {
     return text;
   };
   const readTemplate = () => {
+    const start = called();
     let text = '';
     let head = true;
     for (i++; i < source.length && source[i] !== '`'; i++) {
       if (source[i] === '\\') { text += source[++i]; continue; }
       if (source[i] === '$' && source[i + 1] === '{') {
-        out.push({ text, joined: head });
+        out.push({ text, joined: head, called: head && start });
         head = false;
         text = '';
         i += 2;
@@ -60,7 +62,7 @@ function stringsOf(source) {
       text += source[i];
     }
     i++;
-    out.push({ text, joined: false });
+    out.push({ text, joined: false, called: head && start });
   };
   const skipRegex = () => {
     let inClass = false;
@@ -83,7 +85,7 @@ function stringsOf(source) {
       if (c === '}') depth--;
       if (c === '/' && source[i + 1] === '/') { while (i < source.length && source[i] !== '\n') i++; continue; }
       if (c === '/' && source[i + 1] === '*') { i = source.indexOf('*/', i + 2) + 2 || source.length; continue; }
-      if (c === '"' || c === "'") { out.push({ text: readQuoted(c), joined: false }); last = '"'; continue; }
+      if (c === '"' || c === "'") { const call = called(); out.push({ text: readQuoted(c), joined: false, called: call }); last = '"'; continue; }
       if (c === '`') { readTemplate(); last = '"'; continue; }
       if (c === '/') {
         const word = /(?:return|typeof|case|of|in|void|throw|else|delete)\s*$/.test(source.slice(Math.max(0, i - 8), i));
@@ -111,18 +113,22 @@ function pageScripts(dir = '') {
   return files;
 }
 
-/** Keys used by the page: { key: [where] }, and the run-time prefixes the DYNAMIC table lacks. */
-function usedKeys() {
+/**
+ * Keys used by the page: { key: [where] }, and the run-time prefixes the DYNAMIC
+ * table lacks. `namespaces` are the first segments of the keys the packs hold.
+ */
+function usedKeys(namespaces) {
   const used = {};
   const unlisted = [];
   const use = (key, where) => { (used[key] = used[key] || new Set()).add(where); };
   const markup = (text, where) => { for (const m of text.matchAll(MARKED)) use(m[1], where); };
   markup(readFileSync(`${webRoot}index.html`, 'utf8'), 'index.html');
   for (const file of pageScripts()) {
-    for (const { text, joined } of stringsOf(readFileSync(webRoot + file, 'utf8'))) {
+    for (const { text, joined, called } of stringsOf(readFileSync(webRoot + file, 'utf8'))) {
       markup(text, file);
       if (NOT_KEYS.some((re) => re.test(text))) continue;
-      if ((joined && PREFIX.test(text)) || PREFIX.test(text)) {
+      if (!called && !namespaces.has(text.split('.')[0])) continue;
+      if (PREFIX.test(text)) {
         if (DYNAMIC[text]) DYNAMIC[text].forEach((end) => use(text + end, file));
         else unlisted.push(`${file}: "${text}…"`);
       } else if (!joined && KEY.test(text)) {
@@ -149,15 +155,17 @@ test('the key finder reads literals, templates and markup, and skips comments an
     "t('a.b'); // t('c.d')",
     '/* "e.f" */ x = /[\'"]g.h/g.test(s) ? `i.j` : `note.${v}`;',
     "y = a / 2 / b + 'k.l';",
-  ].join('\n')).map((s) => s.text + (s.joined ? '…' : ''));
-  assert.deepEqual(found, ['a.b', 'i.j', 'note.…', '', 'k.l']);
+    "z = CVI18n.t(`hd.${x}`) + at('m.n');",
+  ].join('\n')).map((s) => s.text + (s.joined ? '…' : '') + (s.called ? ' (t)' : ''));
+  assert.deepEqual(found, ['a.b (t)', 'i.j', 'note.…', '', 'k.l', 'hd.… (t)', '', 'm.n']);
 });
 
 test('every key the page uses has a text in all six languages', () => {
-  const { used, unlisted } = usedKeys();
+  const texts = catalogues();
+  const namespaces = new Set(LANGUAGES.flatMap((tag) => Object.keys(texts[tag].strings).map((k) => k.split('.')[0])));
+  const { used, unlisted } = usedKeys(namespaces);
   assert.deepEqual(unlisted, [], 'keys built at run time need their endings in DYNAMIC');
   assert.ok(Object.keys(used).length > 50 && used['panel.view'] && used['note.slrm'], 'the finder sees the page');
-  const texts = catalogues();
   const missing = [];
   for (const [key, where] of Object.entries(used)) {
     const lacking = LANGUAGES.filter((tag) => !Object.prototype.hasOwnProperty.call(texts[tag].strings, key));
