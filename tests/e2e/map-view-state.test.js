@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { openPage, freshProfile } from './harness/index.js';
-import { mapServers, settled, visibility } from './map-helpers.js';
+import { mapServers, settled, visibility, setRange } from './map-helpers.js';
 
 const camera = (page) => page.evaluate(() => {
   const map = window.CV.map;
@@ -81,6 +81,36 @@ test('demonstration sites choose their view and fly there', async (t) => {
   assert.equal(mesa.marked, 'national');
   assert.equal(mesa.camera.zoom, 14.2);
   assert.deepEqual(await visibility(page, ['pro-detail', 'usgs']), { 'pro-detail': false, usgs: true });
+});
+
+test('with 3D on and the map flat, a flight is not cut short: it ends where it was going, then the map tilts', async (t) => {
+  await mapServers(t);
+  const { page } = await openPage(t);
+  await settled(page, { tiles: false });
+  await setRange(page, 'ex', 1.5);
+  await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 10000 });
+  const cases = [
+    ['a demonstration site', 'wharram', { lng: -0.6905, lat: 54.0697, zoom: 16.3 }],
+    ['a panel change during a flight', 'strength', { lng: -1.8, lat: 51.2, zoom: 14 }],
+  ];
+  for (const [name, action, target] of cases) {
+    await page.evaluate(() => new Promise((resolve) => {
+      window.CV.map.once('moveend', resolve);
+      window.CV.map.jumpTo({ pitch: 0 });
+    }));
+    await page.evaluate((action) => {
+      if (action === 'wharram') {
+        document.querySelector('[data-go="wharram"]').click();
+      } else {
+        window.CV.map.flyTo({ center: [-1.8, 51.2], zoom: 14, duration: 1500 });
+        document.getElementById('op').dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    }, action);
+    await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 15000 });
+    const { lng, lat, zoom } = await camera(page);
+    assert.ok(Math.abs(lng - target.lng) < 1e-3 && Math.abs(lat - target.lat) < 1e-3 && Math.abs(zoom - target.zoom) < 0.05,
+      `${name}: ended at ${lng}, ${lat}, zoom ${zoom}`);
+  }
 });
 
 test('the panel stays folded after a restart', async (t) => {

@@ -49,8 +49,20 @@ const PAGE_HELPERS = () => {
       return { error: err.message, code: err.code, name: err.name };
     }
   };
-  T.save = (id, z, x, y, bytes, area) =>
-    CVOffline.parts.saveTileForArea(`${id}/${z}/${x}/${y}`, new Uint8Array(bytes).buffer, area);
+  /** Stores a bare area record (a tile is only saved for an area that exists). */
+  T.area = async (areaId) => {
+    const db = await CVOffline.parts.openTileDb();
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction('areas', 'readwrite');
+      tx.objectStore('areas').put({ id: areaId, name: areaId, done: false });
+      tx.oncomplete = resolve;
+      tx.onabort = () => reject(tx.error);
+    });
+  };
+  T.save = async (id, z, x, y, bytes, area) => {
+    await T.area(area);
+    return CVOffline.parts.saveTileForArea(`${id}/${z}/${x}/${y}`, new Uint8Array(bytes).buffer, area);
+  };
   T.record = async (key) => {
     const r = await CVOffline.parts.readTileRecord(key);
     return r && { ...r, d: r.d && toArray(r.d) };

@@ -277,3 +277,55 @@ test('the tile store: verification clears bad copies and a fetch repairs them; c
   assert.equal(result.afterBoth, null);
   assert.equal(paths(provider).length, 1);
 });
+
+test('offline, a saved ancestor that will not decode gives way to the next one; with none left the failure is recorded', async (t) => {
+  const { page } = await openTilePage(t);
+  const broken = [0x89, 0x50, 0x4e, 0x47, 0, 0, 0];
+  // Zoom 16 tile in cell (3, 1) of its zoom-14 ancestor; its zoom-15 ancestor is the broken copy.
+  const [x, y] = [4 * 8500 + 3, 4 * 5700 + 1];
+  await page.evaluate(async ([x, y, broken]) => {
+    CVOffline.wrap('swiss', T.origin('swisstopo') + '/{z}/{x}/{y}.png', true, null, { minzoom: 5 });
+    // An IGN-like source whose check lets the broken bytes through, so the fallback meets them.
+    CVOffline.wrap('fr-hd', T.origin('ign') + '/{z}/{x}/{y}', true, null, { availability: 'ign-wmts', verifyTile: async () => {} });
+    const grid = await T.make({ grid: 4 });
+    await T.save('swiss', 14, 8500, 5700, grid, 'a1');
+    await T.save('swiss', 15, x >> 1, y >> 1, broken, 'a1');
+    await T.save('fr-hd', 15, x >> 1, y >> 1, broken, 'a1');
+  }, [x, y, broken]);
+  await page.context().setOffline(true);
+  const [cut, failed, states] = await page.evaluate(async ([x, y]) => {
+    const states = [];
+    addEventListener('cv-terrain-availability', (e) => states.push(e.detail.state));
+    return [await T.load('swiss', 16, x, y), await T.load('fr-hd', 16, x, y), states];
+  }, [x, y]);
+  assert.equal(cut.error, undefined, 'the broken copy gives way to the one above it');
+  assert.ok(isPng(cut.bytes));
+  const probe = await page.evaluate((b) => T.probe(b, [[16, 16], [240, 240]]), cut.bytes);
+  for (const p of probe.points) assert.deepEqual(p, [90, 30, 100, 255]);
+  assert.deepEqual(failed, { error: 'offline: tile not saved', code: undefined, name: 'Error' });
+  assert.deepEqual(states, ['error']);
+  assert.deepEqual(await page.evaluate(() => CVOffline.terrainAvailability().map((e) => [e.source, e.z, e.x, e.y, e.state])),
+    [['fr-hd', 16, x, y, 'error']]);
+});
+
+test('a tile saved for an area while the area is deleted leaves no record behind, whichever starts first', async (t) => {
+  const { page } = await openTilePage(t);
+  const outcome = await page.evaluate(async () => {
+    const { saveTileForArea, deleteAreaTiles } = CVOffline.internal;
+    const settle = (p) => p.then(() => 'ok', (e) => e.code || e.message);
+    const cases = {};
+    for (const [i, order] of ['delete first', 'save first'].entries()) {
+      const key = `swiss/14/1/${i}`;
+      await T.area('gone');
+      const save = () => settle(saveTileForArea(key, new Uint8Array([1, 2, 3]).buffer, 'gone'));
+      const remove = () => settle(deleteAreaTiles('gone'));
+      const [first, second] = order === 'delete first' ? [remove(), save()] : [save(), remove()];
+      cases[order] = { results: await Promise.all([first, second]), record: await T.record(key) };
+    }
+    return cases;
+  });
+  assert.deepEqual(outcome, {
+    'delete first': { results: ['ok', 'AREA_DELETED'], record: null },
+    'save first': { results: ['ok', 'ok'], record: null },
+  });
+});

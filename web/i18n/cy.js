@@ -12,6 +12,8 @@
     "unit.mb": "{n} MB",
     "lang.label": "Iaith",
     "lang.device": "Iaith y ddyfais ({lang})",
+    // -- high-detail layers: hd
+    "hd.note": "Dewiswyd tirwedd ddewisol. Nid yw’r golygon 1 m arferol wedi newid.",
     // -- map core: map, full, panel, view, base, note, loc, foot, desktop, demo, demos
     "panel.lidar": "Cerfwedd LiDAR",
     "panel.grab": "Dangos neu leihau’r panel",
@@ -49,6 +51,7 @@
     "map.credits": "Cydnabyddiaethau’r map",
     "map.marker": "Marciwr map",
     "map.popup": "Gwybodaeth am y map",
+    "map.noTiles": "Ni ellid llwytho’r map. Mae angen cysylltiad ar y map, neu ardal wedi’i chadw i’w defnyddio all-lein.",
     "loc.show": "Dangos fy lleoliad",
     "loc.https": "Dim ond dros gysylltiad diogel y gellir dangos eich lleoliad.",
     "full.title": "Map llawn",
@@ -85,6 +88,10 @@
     "demo.newark": "Newark Earthworks",
     "demo.mesa": "Mesa Verde",
     "demo.gergovie": "Gergovia",
+    // -- scheduled monuments: panel.sm, sm, alert, cover
+    "sm.popupTitle": "Heneb Gofrestredig",
+    "sm.popupText": "Mae canfod metel, neu symud gwrthrychau a ganfuwyd â datgelydd, heb ganiatâd ysgrifenedig Historic England yn drosedd, ac mae angen Caniatâd Heneb Gofrestredig (Scheduled Monument Consent) i gloddio.",
+    "sm.listEntry": "Cofnod rhestr {entry}",
     // -- search: coordinates and grid references
     "search.latLon": "Lledred, hydred",
     "search.lonLat": "Wedi’i ddarllen fel hydred, lledred",

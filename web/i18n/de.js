@@ -12,6 +12,8 @@
     "unit.mb": "{n} MB",
     "lang.label": "Sprache",
     "lang.device": "Gerätesprache ({lang})",
+    // -- high-detail layers: hd
+    "hd.note": "Optionales Gelände ausgewählt. Die Standardansichten mit 1 m bleiben unverändert.",
     // -- map core: map, full, panel, view, base, note, loc, foot, desktop, demo, demos
     "panel.lidar": "LiDAR-Relief",
     "panel.grab": "Bedienfeld zeigen oder minimieren",
@@ -49,6 +51,7 @@
     "map.credits": "Kartennachweise",
     "map.marker": "Kartenmarkierung",
     "map.popup": "Karteninformationen",
+    "map.noTiles": "Die Karte konnte nicht geladen werden. Sie braucht eine Verbindung oder ein für die Offline-Nutzung gespeichertes Gebiet.",
     "loc.show": "Meinen Standort zeigen",
     "loc.https": "Ihr Standort kann nur über eine sichere Verbindung angezeigt werden.",
     "full.title": "Nur Karte",
@@ -85,6 +88,10 @@
     "demo.newark": "Erdwerke von Newark",
     "demo.mesa": "Mesa Verde",
     "demo.gergovie": "Gergovia",
+    // -- scheduled monuments: panel.sm, sm, alert, cover
+    "sm.popupTitle": "Geschütztes Bodendenkmal",
+    "sm.popupText": "Die Suche mit einem Metalldetektor oder das Mitnehmen damit gefundener Gegenstände ohne schriftliche Genehmigung von Historic England ist strafbar; Grabungen brauchen eine Genehmigung (Scheduled Monument Consent).",
+    "sm.listEntry": "Listeneintrag {entry}",
     // -- search: coordinates and grid references
     "search.latLon": "Breite, Länge",
     "search.lonLat": "Gelesen als Länge, Breite",

@@ -12,6 +12,8 @@
     "unit.mb": "{n} MB",
     "lang.label": "Language",
     "lang.device": "Device default ({lang})",
+    // -- high-detail layers: hd
+    "hd.note": "Optional terrain selected. Default 1 m views are unchanged.",
     // -- map core: map, full, panel, view, base, note, loc, foot, desktop, demo, demos
     "panel.lidar": "LiDAR relief",
     "panel.grab": "Show or minimise the panel",
@@ -49,6 +51,7 @@
     "map.credits": "Map credits",
     "map.marker": "Map marker",
     "map.popup": "Map information",
+    "map.noTiles": "No map could be loaded. The map needs a connection, or an area saved for offline use.",
     "loc.show": "Show my location",
     "loc.https": "Your location can only be shown over a secure connection.",
     "full.title": "Full map",
@@ -85,6 +88,10 @@
     "demo.newark": "Newark Earthworks",
     "demo.mesa": "Mesa Verde",
     "demo.gergovie": "Gergovia",
+    // -- scheduled monuments: panel.sm, sm, alert, cover
+    "sm.popupTitle": "Scheduled Monument",
+    "sm.popupText": "Metal detecting, or removing objects found with a detector, without Historic England's written consent is a criminal offence, and digging needs Scheduled Monument Consent.",
+    "sm.listEntry": "List entry {entry}",
     // -- search: coordinates and grid references
     "search.latLon": "Latitude, longitude",
     "search.lonLat": "Read as longitude, latitude",

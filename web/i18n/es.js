@@ -12,6 +12,8 @@
     "unit.mb": "{n} MB",
     "lang.label": "Idioma",
     "lang.device": "Idioma del dispositivo ({lang})",
+    // -- high-detail layers: hd
+    "hd.note": "Terreno opcional seleccionado. Las vistas predeterminadas de 1 m no cambian.",
     // -- map core: map, full, panel, view, base, note, loc, foot, desktop, demo, demos
     "panel.lidar": "Relieve LiDAR",
     "panel.grab": "Mostrar o minimizar el panel",
@@ -49,6 +51,7 @@
     "map.credits": "Créditos del mapa",
     "map.marker": "Marcador del mapa",
     "map.popup": "Información del mapa",
+    "map.noTiles": "No se pudo cargar el mapa. El mapa necesita conexión, o una zona guardada para usarla sin conexión.",
     "loc.show": "Mostrar mi ubicación",
     "loc.https": "Tu ubicación solo se puede mostrar con una conexión segura.",
     "full.title": "Mapa completo",
@@ -85,6 +88,10 @@
     "demo.newark": "Terraplenes de Newark",
     "demo.mesa": "Mesa Verde",
     "demo.gergovie": "Gergovia",
+    // -- scheduled monuments: panel.sm, sm, alert, cover
+    "sm.popupTitle": "Monumento protegido",
+    "sm.popupText": "Usar un detector de metales, o llevarte objetos hallados con un detector, sin la autorización escrita de Historic England es un delito, y excavar requiere una autorización (Scheduled Monument Consent).",
+    "sm.listEntry": "Entrada de la lista {entry}",
     // -- search: coordinates and grid references
     "search.latLon": "Latitud, longitud",
     "search.lonLat": "Leído como longitud, latitud",

@@ -12,6 +12,8 @@
     "unit.mb": "{n} Mo",
     "lang.label": "Langue",
     "lang.device": "Langue de l’appareil ({lang})",
+    // -- high-detail layers: hd
+    "hd.note": "Relief optionnel sélectionné. Les vues à 1 m par défaut restent inchangées.",
     // -- map core: map, full, panel, view, base, note, loc, foot, desktop, demo, demos
     "panel.lidar": "Relief LiDAR",
     "panel.grab": "Afficher ou réduire le panneau",
@@ -49,6 +51,7 @@
     "map.credits": "Crédits de la carte",
     "map.marker": "Repère sur la carte",
     "map.popup": "Informations sur la carte",
+    "map.noTiles": "Impossible de charger la carte. La carte nécessite une connexion, ou une zone enregistrée pour une utilisation hors ligne.",
     "loc.show": "Afficher ma position",
     "loc.https": "Votre position ne peut être affichée que via une connexion sécurisée.",
     "full.title": "Carte seule",
@@ -85,6 +88,10 @@
     "demo.newark": "Ouvrages en terre de Newark",
     "demo.mesa": "Mesa Verde",
     "demo.gergovie": "Gergovie",
+    // -- scheduled monuments: panel.sm, sm, alert, cover
+    "sm.popupTitle": "Monument protégé",
+    "sm.popupText": "Utiliser un détecteur de métaux, ou emporter des objets trouvés au détecteur, sans l’autorisation écrite de Historic England est une infraction pénale, et toute fouille exige une autorisation (Scheduled Monument Consent).",
+    "sm.listEntry": "Entrée de la liste {entry}",
     // -- search: coordinates and grid references
     "search.latLon": "Latitude, longitude",
     "search.lonLat": "Lu comme longitude, latitude",

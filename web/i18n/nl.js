@@ -12,6 +12,8 @@
     "unit.mb": "{n} MB",
     "lang.label": "Taal",
     "lang.device": "Taal van het apparaat ({lang})",
+    // -- high-detail layers: hd
+    "hd.note": "Optioneel terrein geselecteerd. De standaardweergaven van 1 m blijven ongewijzigd.",
     // -- map core: map, full, panel, view, base, note, loc, foot, desktop, demo, demos
     "panel.lidar": "LiDAR-reliëf",
     "panel.grab": "Paneel tonen of minimaliseren",
@@ -49,6 +51,7 @@
     "map.credits": "Bronvermelding kaart",
     "map.marker": "Kaartmarkering",
     "map.popup": "Kaartinformatie",
+    "map.noTiles": "De kaart kon niet worden geladen. De kaart heeft een verbinding nodig, of een gebied dat voor offline gebruik is opgeslagen.",
     "loc.show": "Mijn locatie tonen",
     "loc.https": "Uw locatie kan alleen via een beveiligde verbinding worden getoond.",
     "full.title": "Volledige kaart",
@@ -85,6 +88,10 @@
     "demo.newark": "Aardwerken van Newark",
     "demo.mesa": "Mesa Verde",
     "demo.gergovie": "Gergovia",
+    // -- scheduled monuments: panel.sm, sm, alert, cover
+    "sm.popupTitle": "Beschermd monument",
+    "sm.popupText": "Zoeken met een metaaldetector, of met een detector gevonden voorwerpen meenemen, zonder schriftelijke toestemming van Historic England is strafbaar, en voor graven is toestemming nodig (Scheduled Monument Consent).",
+    "sm.listEntry": "Lijstvermelding {entry}",
     // -- search: coordinates and grid references
     "search.latLon": "Breedtegraad, lengtegraad",
     "search.lonLat": "Gelezen als lengtegraad, breedtegraad",

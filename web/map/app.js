@@ -198,6 +198,19 @@
     if (exv) exv.textContent = ex === 0 ? t('panel.off') : t('panel.exaggeration', { n: ex });
   }
 
+  // Easing the camera would stop a flight under way (a demonstration site, say), so
+  // while the camera moves the tilt waits for the movement to end and looks again.
+  let tiltWaiting = false;
+  function tiltFlatMap() {
+    if (exaggeration() <= 0 || map.getPitch() >= 30) return;
+    if (!map.isMoving()) {
+      map.easeTo({ pitch: 60, duration: 600 });
+    } else if (!tiltWaiting) {
+      tiltWaiting = true;
+      map.once('moveend', () => { tiltWaiting = false; tiltFlatMap(); });
+    }
+  }
+
   function applyTerrain() {
     const ex = exaggeration();
     if (ex > 0) {
@@ -205,7 +218,7 @@
       if (map.getSource('dem-mt') && (!terrain || terrain.exaggeration !== ex)) {
         map.setTerrain({ source: 'dem-mt', exaggeration: ex });
       }
-      if (map.getPitch() < 30) map.easeTo({ pitch: 60, duration: 600 });
+      tiltFlatMap();
     } else if (map.getTerrain()) {
       map.setTerrain(null);
     }

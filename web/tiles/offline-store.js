@@ -78,29 +78,50 @@
     });
   }
 
+  /** The failure of a save for an area that was deleted meanwhile. */
+  function areaGone(areaId) {
+    const err = new Error(`Offline area ${areaId} no longer exists`);
+    err.code = 'AREA_DELETED';
+    return err;
+  }
+
   /**
    * Single-transaction read-modify-write of one tile record. `change(current)`
    * returns the record to store, or `current` itself to leave it untouched.
+   * With `areaId`, the same transaction first checks that the area record still
+   * stands and fails with AREA_DELETED when it does not, so a save racing a
+   * deletion never leaves a tile listing an area that is gone.
    * Settles when the transaction completes, with the record now standing.
    */
-  async function changeTileRecord(key, change) {
+  async function changeTileRecord(key, change, areaId = null) {
     const db = await openTileDb();
     return new Promise((resolve, reject) => {
-      const tx = db.transaction('tiles', 'readwrite');
+      const tx = db.transaction(areaId == null ? 'tiles' : ['tiles', 'areas'], 'readwrite');
       const store = tx.objectStore('tiles');
       let standing = null;
-      const get = store.get(key);
-      get.onsuccess = () => {
-        const current = get.result || null;
-        try {
-          const next = change(current);
-          standing = next;
-          if (next && next !== current) store.put(next);
-        } catch (err) {
-          tx._cause = err;
-          tx.abort();
-        }
+      const fail = (err) => {
+        tx._cause = err;
+        tx.abort();
       };
+      const readModifyWrite = () => {
+        const get = store.get(key);
+        get.onsuccess = () => {
+          const current = get.result || null;
+          try {
+            const next = change(current);
+            standing = next;
+            if (next && next !== current) store.put(next);
+          } catch (err) {
+            fail(err);
+          }
+        };
+      };
+      if (areaId == null) {
+        readModifyWrite();
+      } else {
+        const area = tx.objectStore('areas').count(areaId);
+        area.onsuccess = () => (area.result ? readModifyWrite() : fail(areaGone(areaId)));
+      }
       tx.oncomplete = () => resolve(standing);
       tx.onabort = () => reject(abortedBy(tx, 'Tile transaction aborted'));
     });
@@ -150,13 +171,16 @@
         : current);
   }
 
-  /** Stores a tile for an offline area, adding the area to the tile's list. */
+  /**
+   * Stores a tile for an offline area, adding the area to the tile's list; fails
+   * with AREA_DELETED when the area's record is gone (deleted while saving).
+   */
   function saveTileForArea(key, bytes, areaId) {
     return changeTileRecord(key, (current) => {
       const areas = current && Array.isArray(current.a) ? current.a.slice() : [];
       if (!areas.includes(areaId)) areas.push(areaId);
       return { k: key, a: areas, d: bytes, revision: newRevision() };
-    });
+    }, areaId);
   }
 
   /**

@@ -235,12 +235,18 @@
         saved = null;
       }
       if (!saved || !saved.d) continue;
-      const tidy = await parts.postProcess(saved.d, src, az, ax, ay, signal);
-      if (!tidy.byteLength) return parts.empty();
-      if (signal && signal.aborted) throw parts.abortError();
-      const png = await parts.cutFromAncestor(tidy, i, x, y, signal);
-      if (!src.clip) return png;
-      return parts.postProcess(png, { clip: src.clip, availability: src.availability }, z, x, y, signal);
+      try {
+        const tidy = await parts.postProcess(saved.d, src, az, ax, ay, signal);
+        if (!tidy.byteLength) return parts.empty();
+        if (signal && signal.aborted) throw parts.abortError();
+        const png = await parts.cutFromAncestor(tidy, i, x, y, signal);
+        if (!src.clip) return png;
+        return await parts.postProcess(png, { clip: src.clip, availability: src.availability }, z, x, y, signal);
+      } catch (err) {
+        if (parts.isAbort(err)) throw err;
+        if (signal && signal.aborted) throw parts.abortError();
+        // A saved copy that will not decode or draw: a coarser one may still serve.
+      }
     }
     return null;
   }
