@@ -9,8 +9,24 @@ import { loadPage, runScript, webRoot } from './page-env.js';
 
 const LANGUAGES = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'];
 
+// The quoted words of a list a module declares (`const NAME = [...]` or `new Set([...])`).
+function listIn(file, name) {
+  const source = readFileSync(webRoot + file, 'utf8');
+  const at = source.indexOf(`const ${name} =`);
+  const body = source.slice(at, source.indexOf(']', at));
+  return [...body.matchAll(/'([^']+)'/g)].map((m) => m[1]);
+}
+
+// The layer packs write their own `layers.` table in six languages and build names
+// from pack and entry ids; tests/web/layers-registry.test.js holds that table to
+// every language, so its prefixes are left to it.
+const OWN_TABLES = new Set(['layers.', 'layers.layerNames.', 'layers.national.', 'layers.licences.',
+  'layers.countries.']);
+
 // Keys built from a prefix at run time, and every ending the page can give them.
 const DYNAMIC = {
+  'kind.': listIn('search/search-index.js', 'PLACE_KIND_KEYS'),
+  'search.online.': listIn('search/search.js', 'ONLINE_KINDS'),
   'note.': ['national', 'hillshade', 'detail', 'slrm', 'svf', 'combined'],
   'demo.': ['maiden', 'caesars', 'hambledon', 'oldsarum', 'avebury', 'hod', 'danebury', 'cissbury', 'grimes',
     'wharram', 'savernake', 'serpent', 'newark', 'mesa', 'gergovie'],
@@ -130,6 +146,7 @@ function usedKeys(namespaces) {
       if (!called && !namespaces.has(text.split('.')[0])) continue;
       if (PREFIX.test(text)) {
         if (DYNAMIC[text]) DYNAMIC[text].forEach((end) => use(text + end, file));
+        else if (OWN_TABLES.has(text)) continue;
         else unlisted.push(`${file}: "${text}…"`);
       } else if (!joined && KEY.test(text)) {
         use(text, file);
