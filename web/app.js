@@ -386,10 +386,13 @@
 
   var smTimer = 0;
   var smKey = '';
+  // Answers for an earlier view can arrive after a later one's: only the newest load may set the data.
+  var smGeneration = 0;
   function smSwitchedOn() { var v = storeGet('smOn'); return v !== '0'; }
   function loadMonuments() {
     clearTimeout(smTimer);
     smTimer = setTimeout(function () {
+      var generation = ++smGeneration;
       var query = later('cachedMonuments');
       var source = map.getSource('sm');
       var c = map.getCenter();
@@ -400,6 +403,7 @@
       var key = box.map(function (n) { return n.toFixed(3); }).join(',');
       if (key === smKey) return;
       Promise.resolve(query(box)).then(function (collection) {
+        if (generation !== smGeneration) return;
         if (collection && map.getSource('sm')) { map.getSource('sm').setData(collection); smKey = key; }
       }, function (e) { console.warn('monuments:', e); });
     }, 250);
@@ -479,24 +483,35 @@
   }
 
   var ALERT_DEMO = { center: [-2.4675, 50.6942], zoom: 15.8 };
+  var alertDemoRunning = false;
+  var alertDemoDot = null;
+  var alertDemoTimer = 0;
   function alertDemo() {
+    // A second press while the demonstration runs would start a second check and dot.
+    if (alertDemoRunning) return;
+    alertDemoRunning = true;
     CV.minimiseSheet();
-    map.flyTo({ center: ALERT_DEMO.center, zoom: ALERT_DEMO.zoom, duration: 2000 });
+    clearTimeout(alertDemoTimer);
+    if (alertDemoDot) alertDemoDot.remove();
     var dot = document.createElement('div');
     dot.className = 'me-dot demo';
     dot.setAttribute('data-i18n-title', 'demo.position');
     if (I18n) I18n.apply(dot);
-    var marker = new maplibregl.Marker({ element: dot }).setLngLat(ALERT_DEMO.center).addTo(map);
+    var marker = alertDemoDot = new maplibregl.Marker({ element: dot }).setLngLat(ALERT_DEMO.center).addTo(map);
+    // Listen before flying: with reduced motion the flight is a jump that ends at once.
     map.once('moveend', function () {
       var check = later('checkProtected');
-      Promise.resolve(check ? check(ALERT_DEMO.center[0], ALERT_DEMO.center[1], 0) : null)
+      Promise.resolve()
+        .then(function () { return check ? check(ALERT_DEMO.center[0], ALERT_DEMO.center[1], 0) : null; })
         .catch(function (e) { console.warn('protected-site check:', e); })
         .then(function () {
           var safety = later('CVSafety');
           if (safety && safety.demo) safety.demo();
-        });
-      setTimeout(function () { marker.remove(); }, 15000);
+        })
+        .then(function () { alertDemoRunning = false; }, function () { alertDemoRunning = false; });
+      alertDemoTimer = setTimeout(function () { marker.remove(); if (alertDemoDot === marker) alertDemoDot = null; }, 15000);
     });
+    map.flyTo({ center: ALERT_DEMO.center, zoom: ALERT_DEMO.zoom, duration: 2000 });
   }
 
   document.addEventListener('click', function (e) {
