@@ -23,6 +23,9 @@ const SCRIPT = `
   await settle();
   const close = { fill: count('sm-fill'), line: count('sm-line'), label: count('sm-label') };
   await checkProtected(-2.4675, 50.6942, 0);
+  // The window paints a moment later than the page changes: wait for it before the screenshot.
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  await wait(1500);
   const alert = document.getElementById('smAlert');
   return { far, close, title: alert.hidden ? null : alert.querySelector('.sm-title').textContent, data: CVSafety.dataState() };
 `;
