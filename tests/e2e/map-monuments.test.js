@@ -1,10 +1,11 @@
 // The map core's side of scheduled monuments in Chromium: red areas from zoom 11 and names
-// from 14.5 drawn from the test build's monument files, only the newest view's answer shown,
+// from 14.5 drawn from the fixture's monument files, only the newest view's answer shown,
 // and the protected-site alert demonstration with reduced motion and a double press.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage } from './harness/index.js';
 import { mapServers, settled, jumpTo } from './map-helpers.js';
+import { withMonuments } from './monument-fixture.js';
 
 const MAIDEN = [-2.469, 50.6942];
 
@@ -22,8 +23,8 @@ async function rendered(page) {
 
 test('monument areas show from zoom 11 and their names from 14.5', async (t) => {
   await mapServers(t);
-  const { page } = await openPage(t, { hash: `14.6/${MAIDEN[1]}/${MAIDEN[0]}` });
-  await settled(page, { tiles: false });
+  const { page, base } = await openPage(t, { hash: `14.6/${MAIDEN[1]}/${MAIDEN[0]}` });
+  await withMonuments(page, base);
   await page.waitForFunction(() => window.CV.map.queryRenderedFeatures({ layers: ['sm-label'] }).length > 0, null, { timeout: 15000 });
   const cases = [
     [14.6, { fill: 1, line: 1, label: 1 }],
@@ -70,9 +71,9 @@ test('an earlier view’s monuments arriving after a later view’s are dropped'
 
 test('the alert demonstration runs with reduced motion, and once for a double press', async (t) => {
   await mapServers(t);
-  const { page } = await openPage(t);
+  const { page, base } = await openPage(t);
   await page.emulateMedia({ reducedMotion: 'reduce' });
-  await settled(page, { tiles: false });
+  await withMonuments(page, base);
   const probe = () => page.evaluate(() => {
     const box = document.getElementById('smAlert');
     return {

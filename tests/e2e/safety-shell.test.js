@@ -36,12 +36,11 @@ test('the real window draws monument areas from zoom 11, names close in, and the
   const shell = startShell(user, { script: SCRIPT, quit: false });
   try {
     const result = await shell.result;
-    assert.deepEqual(result, {
-      far: { fill: 0, label: 0 },
-      close: { fill: 1, line: 1, label: 1 },
-      title: 'You are on a Scheduled Monument',
-      data: 'ready',
-    });
+    // Counts hold for any test monument set with a monument under the demonstration point.
+    assert.deepEqual(result.far, { fill: 0, label: 0 });
+    assert.ok(result.close.fill >= 1 && result.close.line === result.close.fill && result.close.label >= 1, JSON.stringify(result.close));
+    assert.equal(result.title, 'You are on a Scheduled Monument');
+    assert.equal(result.data, 'ready');
     shell.screenshot(SHOT);
     assert.deepEqual(shell.problems, []);
   } finally {

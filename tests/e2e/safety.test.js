@@ -1,10 +1,11 @@
-// The proximity notice and the coverage note in the served page, over the test build's
+// The proximity notice and the coverage note in the served page, over the fixture's
 // monument files: a notice's life from first warning to dismissal and back, the
 // demonstration, and a copy that carries no monument data at all.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage } from './harness/index.js';
-import { mapServers, settled } from './map-helpers.js';
+import { mapServers } from './map-helpers.js';
+import { withMonuments } from './monument-fixture.js';
 import { SQUARE, M_PER_DEG_LAT } from '../fixtures/monuments/fixture.mjs';
 
 const MID = (SQUARE.west + SQUARE.east) / 2;
@@ -30,8 +31,8 @@ const state = (page) => page.evaluate(() => {
 const check = (page, [lng, lat], accuracy = 0) => page.evaluate(([lng, lat, accuracy]) => window.checkProtected(lng, lat, accuracy), [lng, lat, accuracy]);
 
 async function watchedPage(t, options) {
-  const { page } = await openPage(t, options);
-  await settled(page, { tiles: false });
+  const { page, base } = await openPage(t, options);
+  await withMonuments(page, base);
   await page.evaluate(() => {
     window.counted = [];
     window.vibrated = [];
@@ -98,13 +99,7 @@ test('the demonstration flies to Maiden Castle and shows a demo notice', async (
 test('a copy without monument data says so in England and never gives an all-clear', async (t) => {
   await mapServers(t);
   const { page, base } = await openPage(t);
-  // Answer the monument folder as a build without it does: whatever the shell gives for a path it lacks.
-  await page.route('**/monuments/**', async (route) => {
-    const lacking = base + 'no-such-folder/' + new URL(route.request().url()).pathname.split('/').pop();
-    route.fulfill({ response: await route.fetch({ url: lacking }) });
-  });
-  await page.reload();
-  await settled(page, { tiles: false });
+  await withMonuments(page, base, null);
   const missing = 'This copy has no protected-site data for England. Check the official map (Historic England) before detecting or digging.';
   await page.waitForFunction(() => document.getElementById('coverNote') && !document.getElementById('coverNote').hidden);
   assert.equal(await page.locator('#coverNote').textContent(), missing);

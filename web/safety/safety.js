@@ -221,16 +221,14 @@
     retitle();
   });
 
+  // The map core reports the centre after each move; the view the page opened on counts too.
+  const map = window.CV && window.CV.map;
+  if (map && map.getCenter) {
+    const c = map.getCenter();
+    mapAt(c.lng, c.lat, map.getZoom());
+  }
   data.ready.then(() => {
-    const state = data.state();
-    if (state === 'missing') markRowMissing();
-    if (state === 'ready') return;
-    const map = window.CV && window.CV.map;
-    if (map && map.getCenter) {
-      const c = map.getCenter();
-      mapAt(c.lng, c.lat, map.getZoom());
-    } else {
-      updateCover();
-    }
+    if (data.state() === 'missing') markRowMissing();
+    updateCover();
   });
 })();
