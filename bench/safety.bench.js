@@ -1,31 +1,38 @@
 // Scheduled-monument lookups over a monument folder of England's size: `checkProtected` from a
 // cold cell cache and warm, and `cachedMonuments` for a full view at zoom 11, in a page window
-// whose fetch answers from memory (so the figures are the module's own work: reading the
-// answer's text, parsing, checking and measuring; not the embedded file table's decoding).
+// whose fetch answers from memory (so the figures are the module's own work: parsing, checking,
+// measuring and building features; not the embedded file table's decoding or the web view's fetch).
 // Compared with parsing the same cell files alone.
-//   node bench/safety.bench.js [runs, default 20]
-// The folder is a synthetic set of about 20,000 monuments in about 1,870 cells (the test
-// fixture's writer, scaled up), not England's data.
+//   node bench/safety.bench.js [runs, default 20] [monument folder]
+// Without a folder (one holding index.json and the cell files, such as the data builder's
+// scaled-up copy), a synthetic set of about 20,000 monuments in about 1,870 cells is used:
+// the test fixture's writer, scaled up; not England's data.
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { loadPage } from '../tests/web/page-env.js';
 import { monumentFiles, syntheticMonuments } from '../tests/fixtures/monuments/fixture.mjs';
 
 const RUNS = Number(process.argv[2]) || 20;
+const FOLDER = process.argv[3];
 const SCRIPTS = ['i18n/en-GB.js', 'i18n.js', 'safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js'];
 
-const files = monumentFiles(syntheticMonuments());
+const files = FOLDER
+  ? new Map(readdirSync(FOLDER).filter((f) => f.endsWith('.json')).map((f) => [f, readFileSync(join(FOLDER, f), 'utf8')]))
+  : monumentFiles(syntheticMonuments());
 const index = JSON.parse(files.get('index.json'));
 let bytes = 0;
 for (const text of files.values()) bytes += text.length;
-console.log(`folder: ${index.count} monuments, ${index.cells.length} cells, ${(bytes / 1e6).toFixed(1)} MB`);
+console.log(`folder${FOLDER ? ` ${FOLDER}` : ' (synthetic)'}: ${index.count} monuments, ${index.cells.length} cells, ${(bytes / 1e6).toFixed(1)} MB`);
 
 function openWindow() {
   const window = loadPage(SCRIPTS, {
     languages: ['en-GB'],
     before(w) {
+      // A bare answer: node's own Response would add its stream machinery to every figure.
       w.fetch = async (url) => {
         const text = files.get(String(url).replace(/^monuments\//, ''));
-        return text === undefined ? new Response('<!DOCTYPE html>', { headers: { 'content-type': 'text/html' } })
-          : new Response(text, { headers: { 'content-type': 'application/json' } });
+        const type = text === undefined ? 'text/html' : 'application/json';
+        return { status: 200, ok: true, headers: { get: () => type }, text: async () => text ?? '<!DOCTYPE html>' };
       };
     },
   });

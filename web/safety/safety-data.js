@@ -35,7 +35,7 @@
     return { date: raw.date, count: raw.count, cell: raw.cell, cells: new Set(raw.cells) };
   }
 
-  const position = (p) => Array.isArray(p) && p.length >= 2 && G.finite(p[0], p[1]);
+  const position = (p) => Array.isArray(p) && p.length >= 2 && Number.isFinite(p[0]) && Number.isFinite(p[1]);
   const ring = (r) => Array.isArray(r) && r.every(position);
   const polygon = (p) => Array.isArray(p) && p.length > 0 && p.every(ring);
 
