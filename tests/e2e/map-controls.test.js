@@ -88,7 +88,8 @@ test('a popup near the bottom opens above the point and stays clear of the panel
 
 test('a click on a monument opens its popup; only a secure Historic England address becomes a link', async (t) => {
   await mapServers(t);
-  const { page } = await openPage(t);
+  // Outside England, so the map's own monument loading leaves the test's area in place.
+  const { page } = await openPage(t, { hash: '13.5/53/-8' });
   await settled(page, { tiles: false });
   const clickMonument = (hyperlink) => page.evaluate(async (hyperlink) => {
     const map = window.CV.map;

@@ -412,10 +412,13 @@
 
   let smTimer = 0;
   let smKey = '';
+  // Answers for an earlier view can arrive after a later one's: only the newest load may set the data.
+  let smGeneration = 0;
   function smSwitchedOn() { const v = storeGet('smOn'); return v !== '0'; }
   function loadMonuments() {
     clearTimeout(smTimer);
     smTimer = setTimeout(() => {
+      const generation = ++smGeneration;
       const query = later('cachedMonuments');
       const source = map.getSource('sm');
       const c = map.getCenter();
@@ -426,6 +429,7 @@
       const key = box.map((n) => { return n.toFixed(3); }).join(',');
       if (key === smKey) return;
       Promise.resolve(query(box)).then((collection) => {
+        if (generation !== smGeneration) return;
         if (collection && map.getSource('sm')) { map.getSource('sm').setData(collection); smKey = key; }
       }, (e) => { console.warn('monuments:', e); });
     }, 250);
@@ -505,24 +509,35 @@
   }
 
   const ALERT_DEMO = { center: [-2.4675, 50.6942], zoom: 15.8 };
+  let alertDemoRunning = false;
+  let alertDemoDot = null;
+  let alertDemoTimer = 0;
   function alertDemo() {
+    // A second press while the demonstration runs would start a second check and dot.
+    if (alertDemoRunning) return;
+    alertDemoRunning = true;
     CV.minimiseSheet();
-    map.flyTo({ center: ALERT_DEMO.center, zoom: ALERT_DEMO.zoom, duration: 2000 });
+    clearTimeout(alertDemoTimer);
+    if (alertDemoDot) alertDemoDot.remove();
     const dot = document.createElement('div');
     dot.className = 'me-dot demo';
     dot.setAttribute('data-i18n-title', 'demo.position');
     if (I18n) I18n.apply(dot);
-    const marker = new maplibregl.Marker({ element: dot }).setLngLat(ALERT_DEMO.center).addTo(map);
+    const marker = alertDemoDot = new maplibregl.Marker({ element: dot }).setLngLat(ALERT_DEMO.center).addTo(map);
+    // Listen before flying: with reduced motion the flight is a jump that ends at once.
     map.once('moveend', () => {
       const check = later('checkProtected');
-      Promise.resolve(check ? check(ALERT_DEMO.center[0], ALERT_DEMO.center[1], 0) : null)
+      Promise.resolve()
+        .then(() => { return check ? check(ALERT_DEMO.center[0], ALERT_DEMO.center[1], 0) : null; })
         .catch((e) => { console.warn('protected-site check:', e); })
         .then(() => {
           const safety = later('CVSafety');
           if (safety && safety.demo) safety.demo();
-        });
-      setTimeout(() => { marker.remove(); }, 15000);
+        })
+        .then(() => { alertDemoRunning = false; }, () => { alertDemoRunning = false; });
+      alertDemoTimer = setTimeout(() => { marker.remove(); if (alertDemoDot === marker) alertDemoDot = null; }, 15000);
     });
+    map.flyTo({ center: ALERT_DEMO.center, zoom: ALERT_DEMO.zoom, duration: 2000 });
   }
 
   document.addEventListener('click', (e) => {
