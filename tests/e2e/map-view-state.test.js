@@ -33,7 +33,7 @@ test('a stored view is validated before use', async (t) => {
 test('the view is stored after a move, and a hash wins over it at the next start', async (t) => {
   await mapServers(t);
   const profile = freshProfile();
-  t.after(() => rmSync(profile, { recursive: true, force: true }));
+  t.after(() => rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
 
   const first = await openPage(t, { profile });
   await settled(first.page, { tiles: false });
@@ -116,7 +116,7 @@ test('with 3D on and the map flat, a flight is not cut short: it ends where it w
 test('the panel stays folded after a restart', async (t) => {
   await mapServers(t);
   const profile = freshProfile();
-  t.after(() => rmSync(profile, { recursive: true, force: true }));
+  t.after(() => rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
   const first = await openPage(t, { profile });
   await first.page.locator('#fold').click();
   assert.match(await first.page.locator('#sheet').getAttribute('class'), /\bfold\b/);

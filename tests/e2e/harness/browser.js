@@ -55,7 +55,7 @@ export async function openPage(t, options = {}) {
     if (closed) return;
     closed = true;
     await context.close().catch(() => {});
-    if (!profile) rmSync(userDataDir, { recursive: true, force: true });
+    if (!profile) rmSync(userDataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     if (problems.length) throw new Error(`The page reported problems:\n  ${problems.join('\n  ')}`);
   };
   t.after(close);
