@@ -51,11 +51,32 @@ set(CORVANE_METAINFO_FILE "${_out}/${CORVANE_APP_ID}.metainfo.xml")
 configure_file("${_dist}/linux/desktop-entry.in" "${CORVANE_DESKTOP_FILE}" @ONLY)
 configure_file("${_dist}/linux/metainfo.xml.in" "${CORVANE_METAINFO_FILE}" @ONLY)
 
+# The copyright file: ours, then the licences of what the page embeds.
+configure_file("${_dist}/linux/copyright.in" "${_out}/copyright-head.txt" @ONLY)
+get_filename_component(_maplibre_root "${CORVANE_MAPLIBRE_DIR}" DIRECTORY)
+set(_licence_files "${_maplibre_root}/LICENSE.txt")
+set(_embedded "MapLibre GL JS (the map renderer)" "${_maplibre_root}/LICENSE.txt")
+if(COMMAND corvane_glyphs)
+  set(_noto_licence "${CORVANE_PAGE_DIR}/vendor/fonts/LICENSE-NotoSans.txt")
+  list(APPEND _licence_files "${_noto_licence}")
+  list(APPEND _embedded "Noto Sans (the map's labels, as glyph ranges)" "${_noto_licence}")
+endif()
+add_custom_command(
+  OUTPUT "${_out}/copyright"
+  COMMAND ${CMAKE_COMMAND} -DHEAD=${_out}/copyright-head.txt -DOUT=${_out}/copyright
+          -P "${_dist}/linux/copyright.cmake" ${_embedded}
+  DEPENDS "${_dist}/linux/copyright.cmake" "${_out}/copyright-head.txt" ${_licence_files}
+  COMMENT "Writing the copyright file"
+  VERBATIM)
+add_custom_target(corvane-copyright ALL DEPENDS "${_out}/copyright")
+add_dependencies(corvane-copyright corvane-page)  # which writes the glyphs' licence
+
 # make install (PREFIX, DESTDIR) and the package.
 include(GNUInstallDirs)
 install(TARGETS corvane-maps RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${CORVANE_DESKTOP_FILE}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${CORVANE_METAINFO_FILE}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES "${_out}/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/corvane-maps")
 set(_hicolor "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
 foreach(_size IN LISTS CORVANE_ICON_SIZES)
   install(FILES "${_out}/icons/${_size}x${_size}/apps/${CORVANE_APP_ID}.png"

@@ -14,6 +14,7 @@ deb="$out/corvane-maps_${version}_${arch}.deb"
 hicolor=./usr/share/icons/hicolor
 expected="./usr/bin/corvane-maps
 ./usr/share/applications/$app.desktop
+./usr/share/doc/corvane-maps/copyright
 $hicolor/128x128/apps/$app.png
 $hicolor/128x128@2/apps/$app.png
 $hicolor/256x256/apps/$app.png
@@ -38,6 +39,12 @@ if echo "$depends" | tr ',' '\n' | grep -Eq -- '-dev( |$)|nodejs|cmake|chromium'
   echo "FAIL: the package depends on build or test tools" >&2
   exit 1
 fi
+# The embedded components' licences travel with the package.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/corvane-maps/copyright)
+for notice in 'Copyright (c) 2023, MapLibre contributors' 'Redistributions in binary form must reproduce' \
+              'SIL Open Font License'; do
+  echo "$copyright" | grep -qF "$notice" || { echo "FAIL: the copyright file lacks \"$notice\"" >&2; exit 1; }
+done
 [ "$(dpkg-deb --field "$deb" Package)" = corvane-maps ] || { echo "FAIL: package name" >&2; exit 1; }
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || { echo "FAIL: package version" >&2; exit 1; }
 echo "ok: $(basename "$deb")"

@@ -1,0 +1,26 @@
+# Writes the package's copyright file: ours, then each component the
+# executable embeds with its licence in full (their licences ask for the
+# notice to travel with every binary copy).
+# cmake -DHEAD=<file> -DOUT=<file> -P copyright.cmake <title> <licence-file> [<title> <licence-file>]...
+file(READ "${HEAD}" text)
+set(first -1)
+foreach(i RANGE ${CMAKE_ARGC})
+  if(CMAKE_ARGV${i} STREQUAL "-P")
+    math(EXPR first "${i} + 2")
+  endif()
+endforeach()
+math(EXPR last "${CMAKE_ARGC} - 1")
+if(first LESS 0 OR first GREATER last)
+  message(FATAL_ERROR "copyright.cmake: no components given")
+endif()
+foreach(i RANGE ${first} ${last} 2)
+  math(EXPR j "${i} + 1")
+  set(title "${CMAKE_ARGV${i}}")
+  set(licence "${CMAKE_ARGV${j}}")
+  if(NOT EXISTS "${licence}")
+    message(FATAL_ERROR "copyright.cmake: the licence of ${title} is missing: ${licence}")
+  endif()
+  file(READ "${licence}" body)
+  string(APPEND text "\n\n======== ${title} ========\n\n${body}")
+endforeach()
+file(WRITE "${OUT}" "${text}")
