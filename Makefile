@@ -41,7 +41,7 @@ test-web:
 
 test-e2e:
 	CORVANE_BIN=$(abspath $(TEST_BUILD))/corvane-maps GTK_A11Y=none \
-	  xvfb-run -a -s "-screen 0 1920x1080x24" node --test --test-concurrency=1 --test-reporter=spec tests/e2e/
+	  xvfb-run -a -s "-screen 0 1920x1080x24" node --test --test-concurrency=1 --test-timeout=300000 --test-reporter=spec tests/e2e/
 
 bench: build-test
 	bench/run.sh $(TEST_BUILD)
