@@ -68,6 +68,7 @@
   // The second line of a coordinate or grid item, in the current language.
   function describeEntries(entries) {
     return entries.map((entry) => {
+      if (!entry) return '';
       if (entry.text !== undefined) return entry.text;
       if (entry.squareKey) return tr(entry.key, { square: tr(entry.squareKey) });
       return tr(entry.key, entry.params);
@@ -359,7 +360,7 @@
   // The search module loads later and adds its own members to the same record.
   const record = window.CVSearch = window.CVSearch || {};
   Object.assign(record, {
-    parseCoords, parseGrid, parseGridSystems, parsePlusCode, readPositions, coordItem,
+    parseCoords, parseGrid, parseGridSystems, parsePlusCode, readPositions, coordItem, describeEntries,
     squares: SQUARES
   });
   if (typeof record.describe !== 'function') record.describe = describe;

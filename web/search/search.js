@@ -475,19 +475,10 @@
 
   // ---------------------------------------------------------------- second lines
 
-  function describeEntries(entries) {
-    return entries.map((entry) => {
-      if (!entry) return '';
-      if (entry.text !== undefined) return entry.text;
-      if (entry.squareKey) return tr(entry.key, { square: tr(entry.squareKey) });
-      return tr(entry.key, entry.params);
-    }).join(' · ');
-  }
-
   function describe(item) {
     if (!item) return '';
     if ((item.type === 'coords' || item.type === 'grid') && Array.isArray(item.description)) {
-      return describeEntries(item.description);
+      return S.describeEntries(item.description);
     }
     if (item.kindKey) {
       return [tr(item.kindKey), item.areaLabel, item.fromLink ? tr('link.from', { source: item.fromLink }) : '']
