@@ -6,6 +6,7 @@
 // first render → first idle, plus the first paint (the panel, in the real page).
 //
 //   CORVANE_BIN=build-test/corvane-maps xvfb-run -a node bench/map-start.bench.js [runs] [--no-chromium]
+//   ... node bench/map-start.bench.js --page-out FILE    writes the anchor's page to FILE and stops
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -154,6 +155,11 @@ const url = await servePage();
 const work = mkdtempSync(join(tmpdir(), 'cv-bench-bare-'));
 const pageFile = join(work, 'bench.html');
 writeFileSync(pageFile, await barePage(url));
+const pageOut = process.argv.indexOf('--page-out');
+if (pageOut > 0) {  // only write the anchor's page, to look at or profile
+  writeFileSync(process.argv[pageOut + 1], await barePage(url));
+  process.exit(0);
+}
 
 const runs = { shell: [], bare: [], chromium: [] };
 for (let i = 0; i < RUNS; i++) {

@@ -81,6 +81,9 @@
     hash: true,
     attributionControl: false,
     canvasContextAttributes: { preserveDrawingBuffer: true },
+    // The style is built by the catalogue, whose tests check it; checking it again against the
+    // style rules is work the first frame would wait for at every start.
+    validateStyle: false,
     locale: locale
   });
   timeMark('cv-map-created');

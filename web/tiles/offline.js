@@ -331,6 +331,11 @@
 
   if (window.maplibregl && typeof window.maplibregl.addProtocol === 'function') {
     window.maplibregl.addProtocol(SCHEME, handleTileRequest);
+    // Every first tile asks the saved-tile store, and every street tile needs the street map's
+    // address: ask for both now, while the map is being made, rather than one after the other
+    // once the first tiles are wanted.
+    parts.openTileDb().catch(() => {});
+    if (isOnline()) streetTemplateProvider().catch(() => {});
   }
 
   Object.assign(parts, {
