@@ -2,8 +2,8 @@
 // (WebKitGTK under Xvfb), in a bare WebKitGTK program showing a minimal MapLibre page with
 // the same start view (the anchor), and for the real page in Chromium, side by side in one
 // run. Tile providers are the local fakes of the map tests, so no network is involved.
-// Each run is broken down: process start → page load event → map created → style loaded →
-// first render → first idle, plus the first paint (the panel, in the real page).
+// Each run is broken down: process start → navigation start → page load event → map created →
+// style loaded → first render → first idle, plus the first paint (the panel, in the real page).
 //
 //   CORVANE_BIN=build-test/corvane-maps xvfb-run -a node bench/map-start.bench.js [runs] [--no-chromium]
 //   ... node bench/map-start.bench.js --page-out FILE    writes the anchor's page to FILE and stops
@@ -30,12 +30,13 @@ const COLLECT = `
   const at = (name) => { const e = performance.getEntriesByName(name)[0]; return e ? performance.timeOrigin + e.startTime : null; };
   const nav = performance.getEntriesByType('navigation')[0];
   return {
+    navigation: performance.timeOrigin,
     load: nav ? performance.timeOrigin + nav.loadEventStart : null,
     paint: at('first-contentful-paint') || at('first-paint'),
     created: at('cv-map-created'), style: at('cv-style-load'), render: at('cv-first-render'), idle: at('cv-map-idle'),
   };`;
 
-const STEPS = ['load', 'paint', 'created', 'style', 'render', 'idle'];
+const STEPS = ['navigation', 'load', 'paint', 'created', 'style', 'render', 'idle'];
 const relative = (times, started) => Object.fromEntries(STEPS.map((k) => [k, times[k] == null ? NaN : times[k] - started]));
 
 async function startProviders() {
@@ -170,10 +171,10 @@ for (let i = 0; i < RUNS; i++) {
 await Promise.all(providers.map((p) => p.close()));
 rmSync(work, { recursive: true, force: true });
 
-const fmt = (v) => (Number.isFinite(v) ? String(Math.round(v)) : '-').padStart(7);
+const fmt = (v) => (Number.isFinite(v) ? String(Math.round(v)) : '-').padStart(10);
 const names = { shell: 'WebKitGTK shell (Xvfb)', bare: 'bare WebKitGTK + MapLibre', chromium: 'Chromium (headless)' };
 console.log(`Process start to each step, ms; median of ${RUNS} runs (fresh profile per run):`);
-console.log(`${''.padEnd(27)}${STEPS.map((s) => s.padStart(7)).join(' ')}`);
+console.log(`${''.padEnd(27)}${STEPS.map((s) => s.padStart(10)).join(' ')}`);
 for (const kind of Object.keys(runs)) {
   if (!runs[kind].length) continue;
   console.log(`${names[kind].padEnd(27)}${STEPS.map((s) => fmt(median(runs[kind].map((r) => r[s])))).join(' ')}`);
