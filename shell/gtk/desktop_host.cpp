@@ -87,6 +87,23 @@ void activate(GtkApplication* app, gpointer data) {
   g_object_add_weak_pointer(G_OBJECT(host->window), reinterpret_cast<gpointer*>(&host->window));
 }
 
+// Without a GPU render node, GL is Mesa's software rasteriser, and WebKit's GPU painting of the
+// page (the panel's text, shadows and controls) through it holds up the first frames by seconds;
+// painting on the CPU is much quicker there. Set before the web process starts; a value the user
+// set stays.
+bool hasGpuRenderNode() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) found = found || g_str_has_prefix(name, "renderD");
+  g_dir_close(dir);
+  return found;
+}
+
+void preferCpuPaintingWithoutGpu() {
+  if (!hasGpuRenderNode()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
 }  // namespace
 
 int runDesktopHost(const CompiledConfig& config, const DesktopOptions& options, const char* programName) {
@@ -101,6 +118,7 @@ int runDesktopHost(const CompiledConfig& config, const DesktopOptions& options, 
   // GtkApplication looks for icons under its resource path, named after the application id.
   corvane_icons_register_resource();
   gtk_window_set_default_icon_name(config.product.appId.c_str());
+  preferCpuPaintingWithoutGpu();
   Host host{&config, options, nullptr};
   GtkApplication* app = gtk_application_new(config.product.appId.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(activate), &host);

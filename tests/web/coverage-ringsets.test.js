@@ -2,8 +2,7 @@
 // and on small fixtures swapped in for the data record.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { loadPage, webRoot } from './page-env.js';
+import { loadPage } from './page-env.js';
 
 const SETS = [
   { file: 'coverage/data/us-lower48.js', data: 'US_LOWER48', predicate: 'inUSLower48', indexed: true, decimals: 4 },
@@ -32,11 +31,9 @@ function reference(set, lng, lat) {
   return inside;
 }
 
-// Runs a module's predicate over a fixture record in place of its shipped data.
-function withData(spec, record) {
-  const source = readFileSync(webRoot + spec.file, 'utf8')
-    .replace(/window\.\w+ = \{[\s\S]*?\n\};\n/, () => `window.${spec.data} = ${JSON.stringify(record)};\n`);
-  return loadPage(['coverage/ring-set.js', { source }])[spec.predicate];
+// The shared point test over a fixture record, indexed or plain like the given set.
+function withData(set, record) {
+  return loadPage(['coverage/ring-set.js']).CVRingSet.predicate(record, set.indexed);
 }
 
 describe('places', () => {
@@ -64,7 +61,7 @@ describe('places', () => {
     ['inCanadaLand', -114.07, 51.05, true, 'Calgary'],
     ['inCanadaLand', -100, 40, false, 'Kansas'],
     ['inDenmark', 12.57, 55.68, true, 'Copenhagen'],
-    ['inDenmark', 12.64, 55.68, true, 'the sound off Amager, within 2 km of the coast'],
+    ['inDenmark', 12.66, 55.68, true, 'the sound east of Copenhagen, within 2 km of the coast'],
     ['inDenmark', 12.7, 55.68, false, 'the sound, further out'],
     ['inDenmark', 9.44, 54.78, false, 'Flensburg, Germany'],
     ['nearAbroadDK', 9.4, 54.85, true, 'Padborg, at the German border'],
@@ -72,9 +69,7 @@ describe('places', () => {
     ['inAustria', 16.37, 48.21, true, 'Vienna'],
     ['nearAbroadAT', 16.37, 48.21, false, 'Vienna'],
     ['inAustria', 12.5, 48.257, false, 'Bavaria, west of Braunau'],
-    ['nearAbroadAT', 12.95, 48.257, true, 'Bavaria, across the Inn from Braunau'],
     ['inAustria', 13.04, 48.257, true, 'Braunau'],
-    ['nearAbroadAT', 13.04, 48.257, true, 'Braunau'],
     ['nearAbroadAT', 13.49, 48.21, false, 'Ried im Innkreis, inland from Braunau'],
   ];
   for (const [predicate, lng, lat, expected, where] of cases) {
@@ -82,6 +77,23 @@ describe('places', () => {
       assert.equal(page[predicate](lng, lat), expected);
     });
   }
+});
+
+// Along latitude 48.257, across the Inn at Braunau: the border band reaches from 12.95 to
+// 13.08, and the Austrian model's extent begins at 12.98.
+describe('the border at Braunau', () => {
+  const lat = 48.257;
+  const at = (lng) => Math.round(lng * 100) / 100;
+  test('nearAbroadAT holds from 12.95 to 13.08 and not beyond', () => {
+    for (let lng = 12.9; lng <= 13.13; lng += 0.01) {
+      assert.equal(page.nearAbroadAT(at(lng), lat), at(lng) >= 12.95 && at(lng) <= 13.08, `${at(lng)}`);
+    }
+  });
+  test('inAustria holds from 12.98 eastwards', () => {
+    for (let lng = 12.9; lng <= 13.13; lng += 0.01) {
+      assert.equal(page.inAustria(at(lng), lat), at(lng) >= 12.98, `${at(lng)}`);
+    }
+  });
 });
 
 describe('every ring set', () => {

@@ -104,12 +104,17 @@
     try { return rules.select(n); } catch (e) { return n === 1 ? 'one' : 'other'; }
   }
 
-  const numberFormats = {};
+  // Formatters are costly to make and asked for on every panel refresh: one per language and options.
+  const numberFormats = new Map();
   function formatNumber(lang, n, options) {
     try {
-      if (options) return new Intl.NumberFormat(lang, options).format(n);
-      if (!numberFormats[lang]) numberFormats[lang] = new Intl.NumberFormat(lang);
-      return numberFormats[lang].format(n);
+      const key = options ? `${lang} ${JSON.stringify(options)}` : lang;
+      let format = numberFormats.get(key);
+      if (!format) {
+        format = new Intl.NumberFormat(lang, options);
+        numberFormats.set(key, format);
+      }
+      return format.format(n);
     } catch (e) {
       return String(n);
     }

@@ -19,6 +19,8 @@
   const ENGLAND = window.ENGLAND_BOUNDS || [-6.42, 49.86, 1.77, 55.82];
   const PRO_MIN_ZOOM = 13.5;
 
+  // Start-up steps on the page's timeline, for the benchmark and for diagnosis.
+  function timeMark(name) { try { performance.mark(name); } catch (e) { /* no user timing here */ } }
   function number(n, opts) { return I18n ? I18n.number(n, opts) : String(n); }
   function each(list, fn) { Array.prototype.forEach.call(list, fn); }
   function storeGet(key) { try { return store ? store.getItem(key) : null; } catch (e) { return null; } }
@@ -79,8 +81,12 @@
     hash: true,
     attributionControl: false,
     canvasContextAttributes: { preserveDrawingBuffer: true },
+    // The style is built by the catalogue, whose tests check it; checking it again against the
+    // style rules is work the first frame would wait for at every start.
+    validateStyle: false,
     locale: locale
   });
+  timeMark('cv-map-created');
 
   const nav = new maplibregl.NavigationControl({ visualizePitch: true });
   map.addControl(nav, 'top-right');
@@ -453,13 +459,13 @@
   // ---- map events -----------------------------------------------------------------------
 
   // Start-up timing for the benchmark and for diagnosis.
-  map.once('idle', () => {
-    try { performance.mark('cv-map-idle'); } catch (e) { /* no user timing here */ }
-  });
+  map.once('render', () => { timeMark('cv-first-render'); });
+  map.once('idle', () => { timeMark('cv-map-idle'); });
 
   // The style's own load, not the renderer's first full frame: failing tiles need not
   // bring another frame, and the panel must take hold regardless.
   map.once('style.load', () => {
+    timeMark('cv-style-load');
     styleReady = true;
     loadMonuments();
     apply();

@@ -42,6 +42,27 @@
     return opening;
   }
 
+  // Whether the store held no tile when the page started and nothing has been written through
+  // this page since: then there is nothing to look up, and tiles need not wait for the store.
+  let knownEmpty = false;
+  let written = false;
+
+  function noteWrite() {
+    written = true;
+    knownEmpty = false;
+  }
+
+  /** Counts the saved tiles once, at start. */
+  function checkStoreEmpty() {
+    return openTileDb().then((db) => new Promise((resolve, reject) => {
+      const req = db.transaction('tiles', 'readonly').objectStore('tiles').count();
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    })).then((count) => {
+      if (count === 0 && !written) knownEmpty = true;
+    }, () => {});
+  }
+
   /** Four random unsigned 32-bit numbers, joined by "-". */
   function newRevision() {
     return Array.from(crypto.getRandomValues(new Uint32Array(4))).join('-');
@@ -94,6 +115,7 @@
    * Settles when the transaction completes, with the record now standing.
    */
   async function changeTileRecord(key, change, areaId = null) {
+    noteWrite();
     const db = await openTileDb();
     return new Promise((resolve, reject) => {
       const tx = db.transaction(areaId == null ? 'tiles' : ['tiles', 'areas'], 'readwrite');
@@ -133,6 +155,8 @@
    * which is then verified in turn. Any storage failure reads as no record.
    */
   async function readSavedTile(key, source, z, x, y) {
+    // Offline, the store is always asked: another window may have saved an area meanwhile.
+    if (knownEmpty && navigator.onLine !== false) return null;
     let record;
     try {
       record = await readTileRecord(key);
@@ -188,6 +212,7 @@
    * no other area holds are deleted.
    */
   async function deleteAreaTiles(areaId) {
+    noteWrite();
     const db = await openTileDb();
     return new Promise((resolve, reject) => {
       const tx = db.transaction(['tiles', 'areas'], 'readwrite');
@@ -213,7 +238,7 @@
   }
 
   Object.assign(parts, {
-    openTileDb, newRevision, sameRecord, readTileRecord, changeTileRecord,
+    openTileDb, checkStoreEmpty, noteWrite, newRevision, sameRecord, readTileRecord, changeTileRecord,
     readSavedTile, repairSavedTile, saveTileForArea, deleteAreaTiles,
   });
 })();

@@ -337,6 +337,12 @@
 
   if (window.maplibregl && typeof window.maplibregl.addProtocol === 'function') {
     window.maplibregl.addProtocol(SCHEME, handleTileRequest);
+    // Every tile would first ask the saved-tile store, and every street tile needs the street
+    // map's address: open the store (learning whether anything is saved at all) and ask for the
+    // address now, while the map is being made, rather than one after the other once the first
+    // tiles are wanted.
+    parts.checkStoreEmpty();
+    if (isOnline()) streetTemplateProvider().catch(() => {});
   }
 
   Object.assign(parts, {
@@ -345,8 +351,10 @@
   });
   const { openTileDb, readSavedTile, saveTileForArea, deleteAreaTiles, fetchWithIdleTimeout,
     readBodyWithProgress, detectIgnNoData, isAbort } = parts;
+  // Whoever takes the store's connection may write to it, so the start-up "nothing saved" no longer holds.
+  const openTileDbToWrite = () => { parts.noteWrite(); return openTileDb(); };
   CVOffline.internal = Object.freeze({
-    sources, tileKey, resolveTileUrl, mayHoldData, openTileDb, readSavedTile, saveTileForArea,
+    sources, tileKey, resolveTileUrl, mayHoldData, openTileDb: openTileDbToWrite, readSavedTile, saveTileForArea,
     deleteAreaTiles, fetchWithIdleTimeout, readBodyWithProgress, detectIgnNoData, isAbort,
   });
   CVOffline.wrap = wrap;

@@ -170,14 +170,17 @@ private:
     void denmark(bool abroad) {
         Region dk = region("208", {0, 50, 20, 60}, 56);
         if (!abroad) {
-            GeomPtr grown = growOverSea(geos_, dk.area.get(), dk.others.get(), 2000);
+            // Natural Earth's generalised coast lies up to about 1 km inland of the real one (off
+            // Copenhagen, for one), so 3 km over its coast gives the model's 2 km of sea.
+            GeomPtr grown = growOverSea(geos_, dk.area.get(), dk.others.get(), 3000);
             GeomPtr kept = dropSmallParts(geos_, simplify(geos_, grown.get(), 60).get(), 2e5);
             writeRingSet("dk-dhm",
                          {"DK_DHM", "inDenmark", true, 4,
                           {"Denmark with 2 km of sea: the area of the enhanced views from the Danish elevation model",
-                           "(DHM/Terraen), approximated by Denmark's land grown 2 km over the sea (not into Germany).",
+                           "(DHM/Terraen), approximated by Denmark's land grown over the sea (not into Germany); the",
+                           "generalised coast lies up to about 1 km inland of the real one, so it is grown 3 km.",
                            kNaturalEarth,
-                           "Built: grown 2 km, simplified to 60 m, islets under 0.2 km2 dropped; 4 decimals."}},
+                           "Built: grown 3 km, simplified to 60 m, islets under 0.2 km2 dropped; 4 decimals."}},
                          dk, kept.get(), 0.5);
         } else {
             GeomPtr b = borderBand(dk, 8000, 60);
@@ -197,25 +200,33 @@ private:
 
     void austria() {
         Region& at = austriaRegion();
-        GeomPtr s = simplify(geos_, at.area.get(), 15);
+        // The model's flights reach a little over the border all round.
+        GeomPtr grown = grow(geos_, at.area.get(), 2200);
+        GeomPtr s = simplify(geos_, grown.get(), 15);
         writeRingSet("at-als",
                      {"AT_ALS", "inAustria", true, 4,
-                      {"Austria, standing in for the extent of the BEV ALS-DGM 1 m airborne-laser terrain model,",
-                       "which covers the country: no open copy of the model's own footprint is available here.",
+                      {"Austria grown by 2.2 km, standing in for the extent of the BEV ALS-DGM 1 m airborne-laser",
+                       "terrain model, which covers the country and a strip beyond its border: no open copy of the",
+                       "model's own footprint is available here.",
                        kNaturalEarth,
-                       "Built: the national outline simplified to 15 m; 4 decimals."}},
+                       "Built: the national outline grown 2.2 km, simplified to 15 m; 4 decimals."}},
                      at, s.get(), 0.5);
     }
 
     void austriaAbroad() {
         Region& at = austriaRegion();
-        GeomPtr b = borderBand(at, 8000, 60);
+        // Inside, the strip where a view takes in the neighbour's ground; outside, the model's
+        // strip beyond the border (see at-als) and a little more.
+        GeomPtr border = sharedBorder(geos_, at.area.get(), at.others.get(), 50);
+        GeomPtr uneven = unevenBand(geos_, border.get(), at.area.get(), 2100, 3750);
+        GeomPtr b = simplify(geos_, uneven.get(), 60);
         writeRingSet("at-abroad",
                      {"AT_ABROAD", "nearAbroadAT", false, 4,
-                      {"Near Austria's borders: everything within 8 km of Austria's land border, on both sides of it",
-                       "(Austria has no coast, so this is a band along its whole outline with a hole inside).",
+                      {"Near Austria's borders: Austrian land within 2.1 km of the land border and foreign land within",
+                       "3.75 km of it (Austria has no coast, so this is a band along its whole outline with a hole inside).",
                        kNaturalEarth,
-                       "Built: the border lines buffered by 8 km, simplified to 60 m; 4 decimals."}},
+                       "Built: the border lines buffered by 2.1 km inwards and 3.75 km outwards, simplified to 60 m;",
+                       "4 decimals."}},
                      at, b.get());
     }
 

@@ -1,5 +1,6 @@
 #include "page_modules.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace corvane::data {
@@ -22,6 +23,9 @@ void writeHeader(std::ostringstream& out, const std::vector<std::string>& about)
 }
 
 constexpr size_t kPointsPerLine = 10;
+// Packed rings wrap at a fixed number of points, so a changed stretch of border shows as a
+// small diff.
+constexpr size_t kPackedPointsPerLine = 50;
 
 // Long rings wrap at a fixed number of points so that changes show as small diffs.
 void writeRing(std::ostringstream& out, const std::vector<double>& ring, int decimals, const std::string& indent) {
@@ -84,16 +88,42 @@ std::string ringSetScript(const RingSetScript& script, const RingSet& set) {
     writeHeader(out, script.about);
     const Bounds& b = set.bbox;
     int d = script.decimals;
-    out << "window." << script.global << " = {\n  bbox: [" << formatCoordinate(b.west, d) << ", "
-        << formatCoordinate(b.south, d) << ", " << formatCoordinate(b.east, d) << ", " << formatCoordinate(b.north, d)
-        << "],\n  rings: ";
-    writeRings(out, set.rings, d, "  ");
-    out << "\n};\n";
-    // The point test is the page's shared one (coverage/ring-set.js, loaded before the sets).
-    out << "\n// " << script.predicate << "(lng, lat): true inside the outline; see coverage/ring-set.js.\n";
-    out << "window." << script.predicate << " = window.CVRingSet.predicate(window." << script.global << ", "
-        << (script.indexed ? "true" : "false") << ");\n";
+    // The point test is the page's shared one (coverage/ring-set.js, loaded before the sets),
+    // which also reads the packed rings on first use.
+    out << "// window." << script.global << " = { bbox, rings } and window." << script.predicate
+        << "(lng, lat); see coverage/ring-set.js.\n";
+    out << "window.CVRingSet.define('" << script.global << "', '" << script.predicate << "', {\n  indexed: "
+        << (script.indexed ? "true" : "false") << ",\n  decimals: " << d << ",\n  bbox: [" << formatCoordinate(b.west, d)
+        << ", " << formatCoordinate(b.south, d) << ", " << formatCoordinate(b.east, d) << ", "
+        << formatCoordinate(b.north, d) << "],\n  rings: [\n";
+    for (size_t r = 0; r < set.rings.size(); ++r) {
+        const std::vector<std::string> lines = packedRing(set.rings[r], d, kPackedPointsPerLine);
+        for (size_t i = 0; i < lines.size(); ++i)
+            out << (i ? " +\n      '" : "    '") << lines[i] << "'";
+        out << (r + 1 < set.rings.size() ? ",\n" : "\n");
+    }
+    out << "  ]\n});\n";
     return out.str();
+}
+
+std::vector<std::string> packedRing(const std::vector<double>& ring, int decimals, size_t pointsPerLine) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const double scale = std::pow(10.0, decimals);
+    std::vector<std::string> lines(1);
+    long long previous[2] = {0, 0};
+    for (size_t i = 0; i < ring.size(); ++i) {
+        if (i && i % (2 * pointsPerLine) == 0) lines.emplace_back();
+        const long long whole = std::llround(ring[i] * scale);
+        const long long delta = whole - previous[i % 2];
+        previous[i % 2] = whole;
+        unsigned long long zigzag = (static_cast<unsigned long long>(delta) << 1) ^ static_cast<unsigned long long>(delta >> 63);
+        do {
+            unsigned group = zigzag & 31u;
+            zigzag >>= 5;
+            lines.back() += kDigits[group | (zigzag ? 32u : 0u)];
+        } while (zigzag);
+    }
+    return lines;
 }
 
 std::string outlinesScript(const std::vector<std::string>& about,

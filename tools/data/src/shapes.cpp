@@ -174,6 +174,21 @@ GeomPtr band(const Geos& geos, const GEOSGeometry* lines, double metres) {
     return polygonalPart(geos, b.get());
 }
 
+GeomPtr unevenBand(const Geos& geos, const GEOSGeometry* lines, const GEOSGeometry* area, double inside, double outside) {
+    GeomPtr near = band(geos, lines, inside);
+    GeomPtr far = band(geos, lines, outside);
+    std::vector<GeomPtr> parts;
+    parts.push_back(intersection(geos, near.get(), area));
+    parts.push_back(difference(geos, far.get(), area));
+    GeomPtr merged = unionAll(geos, std::move(parts));
+    return polygonalPart(geos, merged.get());
+}
+
+GeomPtr grow(const Geos& geos, const GEOSGeometry* area, double metres) {
+    GeomPtr grown = own(geos, GEOSBuffer_r(geos.handle(), area, metres, 8), "growing");
+    return polygonalPart(geos, grown.get());
+}
+
 GeomPtr simplify(const Geos& geos, const GEOSGeometry* g, double toleranceMetres) {
     GeomPtr s = own(geos, GEOSTopologyPreserveSimplify_r(geos.handle(), g, toleranceMetres), "simplifying");
     return polygonalPart(geos, s.get());

@@ -58,6 +58,13 @@ GeomPtr sharedBorder(const Geos& geos, const GEOSGeometry* area, const GEOSGeome
 // Everything within `metres` of the lines, on both sides.
 GeomPtr band(const Geos& geos, const GEOSGeometry* lines, double metres);
 
+// A band along the lines that reaches `inside` metres into the area and `outside` metres
+// beyond it.
+GeomPtr unevenBand(const Geos& geos, const GEOSGeometry* lines, const GEOSGeometry* area, double inside, double outside);
+
+// Everything within `metres` of the area, in every direction.
+GeomPtr grow(const Geos& geos, const GEOSGeometry* area, double metres);
+
 // Douglas-Peucker that keeps rings valid and apart.
 GeomPtr simplify(const Geos& geos, const GEOSGeometry* g, double toleranceMetres);
 
