@@ -160,46 +160,54 @@
   const NO_SPECS = Object.freeze(['']);
 
   // One record line: "name|kind|lon|lat|area|size|alt names..." (base-36 numbers).
-  // Read by scanning for the bars: shards hold thousands of lines.
+  // Read by stepping from bar to bar: shards hold thousands of lines, read on a keystroke.
   function parseRecord(line, index, root) {
     if (typeof line !== 'string') return null;
-    const bars = [];
-    for (let at = line.indexOf('|'); at >= 0 && bars.length < 6; at = line.indexOf('|', at + 1)) bars.push(at);
-    if (bars.length < 3) return null;
-    const field = (i) => line.slice(bars[i - 1] + 1, i < bars.length ? bars[i] : line.length);
-    const name = line.slice(0, bars[0]);
-    const kind = index.kinds[b36(field(1))];
-    const lon = b36(field(2)) / 10000, lat = b36(field(3)) / 10000;
+    const b0 = line.indexOf('|');
+    const b1 = b0 < 0 ? -1 : line.indexOf('|', b0 + 1);
+    const b2 = b1 < 0 ? -1 : line.indexOf('|', b1 + 1);
+    if (b2 < 0) return null;
+    const b3 = line.indexOf('|', b2 + 1);
+    const b4 = b3 < 0 ? -1 : line.indexOf('|', b3 + 1);
+    const b5 = b4 < 0 ? -1 : line.indexOf('|', b4 + 1);
+    const end = line.length;
+    const name = line.slice(0, b0);
+    const kind = index.kinds[b36(line.slice(b0 + 1, b1))];
+    const lon = b36(line.slice(b1 + 1, b2)) / 10000, lat = b36(line.slice(b2 + 1, b3 < 0 ? end : b3)) / 10000;
     if (!name || !kind || !Number.isFinite(lon) || !Number.isFinite(lat)) return null;
-    const areaIndex = bars.length > 3 ? b36(field(4)) : 0;
-    const size = bars.length > 4 ? b36(field(5)) : 0;
+    const areaIndex = b3 < 0 ? 0 : b36(line.slice(b3 + 1, b4 < 0 ? end : b4));
+    const size = b4 < 0 ? 0 : b36(line.slice(b4 + 1, b5 < 0 ? end : b5));
     const settlement = SETTLEMENTS.has(kind.id);
     const key = norm(name);
     let names, keys, ckeys, specs;
-    if (bars.length < 6) {
+    if (b5 < 0) {
       names = [name]; keys = [key]; ckeys = [compact(key)];
       specs = settlement ? NO_SPECS : [specific(key)];
     } else {
       names = [name];
-      for (const alt of line.slice(bars[5] + 1).split('|')) if (alt) names.push(alt);
+      for (const alt of line.slice(b5 + 1).split('|')) if (alt) names.push(alt);
       keys = []; ckeys = []; specs = [];
       for (let i = 0; i < names.length; i++) {
         const k = i ? norm(names[i]) : key;
         keys.push(k); ckeys.push(compact(k)); specs.push(settlement ? '' : specific(k));
       }
     }
+    const s = Number.isFinite(size) ? size : 0;
     return {
       // The record's line is its identity within its root.
       id: line, name, names, keys, ckeys, specs,
       kind, src: root, lon, lat,
       area: typeof index.areas[areaIndex] === 'string' ? index.areas[areaIndex] : '',
       where: index.__where[areaIndex] || '',
-      s: Number.isFinite(size) ? size : 0,
+      s,
+      // The parts of its score that no query changes: kind weight and size, and (kept
+      // from the last search) the distance term for the map centre it was made for.
+      base: baseScore(kind, s),
       cosLat: Math.cos(lat * Math.PI / 180),
+      nearLon: NaN, nearLat: NaN, nearTerm: 0,
       seen: null
     };
   }
-
 
   function readShard(root, index, key) {
     const state = rootState(root);
@@ -298,12 +306,27 @@
     return 0;
   }
 
+  function baseScore(k, s) {
+    return (Number(k.weight) || 0) + Math.max(0, s - (Number(k.offset) || 0)) * (Number(k.bonus) || 0);
+  }
+
+  // 8 · log10(1 + km) from the centre; a parsed record keeps it for the centre it was
+  // last asked for, so keystrokes over an unmoved map skip the trigonometry.
+  function distanceTerm(record, centre) {
+    if (record.nearTerm === undefined) return 8 * Math.log10(1 + distanceTo(centre, record));
+    if (record.nearLon !== centre[0] || record.nearLat !== centre[1]) {
+      record.nearTerm = 8 * Math.log10(1 + distanceTo(centre, record));
+      record.nearLon = centre[0];
+      record.nearLat = centre[1];
+    }
+    return record.nearTerm;
+  }
+
   function scoreOf(record, level, at, centre, recent) {
-    const k = record.kind;
-    let score = (Number(k.weight) || 0) + Math.max(0, record.s - (Number(k.offset) || 0)) * (Number(k.bonus) || 0);
+    let score = record.base !== undefined ? record.base : baseScore(record.kind, record.s);
     score += level === 3 ? 18 : level === 2 ? 6 : -6;
     if (at > 0) score -= 1;
-    if (validCentre(centre)) score -= 8 * Math.log10(1 + distanceTo(centre, record));
+    if (validCentre(centre)) score -= distanceTerm(record, centre);
     return score + recentBoost(record, recent);
   }
 
