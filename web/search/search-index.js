@@ -407,6 +407,16 @@
       .map((e) => ({ lon: e.lon, lat: e.lat, __title: norm(e.title || '') }));
   }
 
+  // Per parsed shard, the last query searched in it and the records that matched it.
+  // A record that matches a text also matches every start of it (each way of matching
+  // holds for a shorter query too), so a query that goes on from the last one, as
+  // typing does, need only look at those records, in their shard order.
+  const lastMatch = new WeakMap();
+  function candidatesFor(records, q) {
+    const last = lastMatch.get(records);
+    return last && q.startsWith(last.q) ? last.matched : records;
+  }
+
   /**
    * Name search over both roots. Resolves to { results, failed } where each result
    * holds the record, its level, matched name, score and flags; rejects only when
@@ -451,9 +461,11 @@
           if (!records) continue;
           read.push(records);
           const query = queryOf(variant);
-          for (const record of records) {
+          const matched = [];
+          for (const record of candidatesFor(records, variant)) {
             const packed = matchRecord(record, query);
             if (packed < 1024) continue;
+            matched.push(record);
             const level = packed >> 10, at = packed & 1023;
             const score = scoreOf(record, level, at, centre, recent);
             if (byId) {
@@ -469,6 +481,7 @@
             }
             add(record, level, at, score, false, false);
           }
+          lastMatch.set(records, { q: variant, matched });
         }
       } catch (error) {
         if (rootState(root).absent) { tried--; continue; }
