@@ -161,7 +161,7 @@
 
   // One record line: "name|kind|lon|lat|area|size|alt names..." (base-36 numbers).
   // Read by stepping from bar to bar: shards hold thousands of lines, read on a keystroke.
-  function parseRecord(line, index, root) {
+  function parseRecord(line, index, root, near, at) {
     if (typeof line !== 'string') return null;
     const b0 = line.indexOf('|');
     const b1 = b0 < 0 ? -1 : line.indexOf('|', b0 + 1);
@@ -200,11 +200,9 @@
       area: typeof index.areas[areaIndex] === 'string' ? index.areas[areaIndex] : '',
       where: index.__where[areaIndex] || '',
       s,
-      // The parts of its score that no query changes: kind weight and size, and (kept
-      // from the last search) the distance term for the map centre it was made for.
-      base: baseScore(kind, s),
       cosLat: Math.cos(lat * Math.PI / 180),
-      nearLon: NaN, nearLat: NaN, nearTerm: 0,
+      // The shard's store of distance terms, and this record's place in it.
+      near: near || null, at: at || 0,
       seen: null
     };
   }
@@ -215,8 +213,9 @@
     const pending = readJSON(root, 'n/' + key + '.json').then((lines) => {
       if (!Array.isArray(lines)) throw new Error(root + 'n/' + key + '.json: not a list of records');
       const records = [];
+      const near = { lon: NaN, lat: NaN, terms: new Float64Array(lines.length) };
       for (const line of lines) {
-        const record = parseRecord(line, index, root);
+        const record = parseRecord(line, index, root, near, records.length);
         if (record) records.push(record);
       }
       return records;
@@ -310,20 +309,24 @@
     return (Number(k.weight) || 0) + Math.max(0, s - (Number(k.offset) || 0)) * (Number(k.bonus) || 0);
   }
 
-  // 8 · log10(1 + km) from the centre; a parsed record keeps it for the centre it was
-  // last asked for, so keystrokes over an unmoved map skip the trigonometry.
+  // 8 · log10(1 + km) from the centre. A parsed shard keeps these for the centre it was
+  // last asked about (NaN: not yet worked out), so keystrokes over an unmoved map skip
+  // the trigonometry; kept apart from the records, which stay small.
   function distanceTerm(record, centre) {
-    if (record.nearTerm === undefined) return 8 * Math.log10(1 + distanceTo(centre, record));
-    if (record.nearLon !== centre[0] || record.nearLat !== centre[1]) {
-      record.nearTerm = 8 * Math.log10(1 + distanceTo(centre, record));
-      record.nearLon = centre[0];
-      record.nearLat = centre[1];
+    const near = record.near;
+    if (!near) return 8 * Math.log10(1 + distanceTo(centre, record));
+    if (near.lon !== centre[0] || near.lat !== centre[1]) {
+      near.terms.fill(NaN);
+      near.lon = centre[0];
+      near.lat = centre[1];
     }
-    return record.nearTerm;
+    let term = near.terms[record.at];
+    if (term !== term) term = near.terms[record.at] = 8 * Math.log10(1 + distanceTo(centre, record));
+    return term;
   }
 
   function scoreOf(record, level, at, centre, recent) {
-    let score = record.base !== undefined ? record.base : baseScore(record.kind, record.s);
+    let score = baseScore(record.kind, record.s);
     score += level === 3 ? 18 : level === 2 ? 6 : -6;
     if (at > 0) score -= 1;
     if (validCentre(centre)) score -= distanceTerm(record, centre);
@@ -461,11 +464,12 @@
           if (!records) continue;
           read.push(records);
           const query = queryOf(variant);
-          const matched = [];
+          // Two letters match nearly a whole shard: not worth keeping as a list.
+          const matched = query.cq.length > 2 ? [] : null;
           for (const record of candidatesFor(records, variant)) {
             const packed = matchRecord(record, query);
             if (packed < 1024) continue;
-            matched.push(record);
+            if (matched) matched.push(record);
             const level = packed >> 10, at = packed & 1023;
             const score = scoreOf(record, level, at, centre, recent);
             if (byId) {
@@ -481,7 +485,8 @@
             }
             add(record, level, at, score, false, false);
           }
-          lastMatch.set(records, { q: variant, matched });
+          if (matched) lastMatch.set(records, { q: variant, matched });
+          else lastMatch.delete(records);
         }
       } catch (error) {
         if (rootState(root).absent) { tried--; continue; }
