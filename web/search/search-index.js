@@ -181,8 +181,10 @@
     const key = norm(name);
     let names, keys, ckeys, specs;
     if (b5 < 0) {
-      names = [name]; keys = [key]; ckeys = [compact(key)];
-      specs = settlement ? NO_SPECS : [specific(key)];
+      // Lists are only read, so one-word names share theirs and most records share NO_SPECS.
+      names = [name]; keys = [key]; ckeys = key.indexOf(' ') < 0 ? keys : [compact(key)];
+      const sp = settlement ? '' : specific(key);
+      specs = sp ? [sp] : NO_SPECS;
     } else {
       names = [name];
       for (const alt of line.slice(b5 + 1).split('|')) if (alt) names.push(alt);
