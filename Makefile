@@ -36,8 +36,9 @@ test: build-test
 test-cxx:
 	ctest --test-dir $(TEST_BUILD) --output-on-failure
 
+# The page tests read what the test build makes (the search fixture index) beside CORVANE_BIN.
 test-web:
-	node --test --test-reporter=spec tests/web/
+	CORVANE_BIN=$(abspath $(TEST_BUILD))/corvane-maps node --test --test-reporter=spec tests/web/
 
 test-e2e:
 	CORVANE_BIN=$(abspath $(TEST_BUILD))/corvane-maps GTK_A11Y=none \

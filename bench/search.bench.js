@@ -17,7 +17,7 @@ import { servePage, CHROMIUM, freshUser, runInShell, corvaneBin, repoRoot } from
 
 const args = process.argv.slice(2);
 const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
-const defaultIndex = existsSync(`${repoRoot}web/places/index.json`) ? `${repoRoot}web/` : `${repoRoot}tests/fixtures/search/`;
+const defaultIndex = existsSync(`${repoRoot}web/places/index.json`) ? `${repoRoot}web/` : `${repoRoot}build-test/search-fixture/`;
 const indexDir = (option('--index') || defaultIndex).replace(/\/?$/, '/');
 if (option('--build')) process.env.CORVANE_BIN = `${option('--build').replace(/\/$/, '')}/corvane-maps`;
 const links = JSON.parse(readFileSync(`${repoRoot}config/corvane.json`, 'utf8')).links;

@@ -180,6 +180,9 @@ TEST(SearchIndex, RecordsKindsAreasAndCounts) {
         {"mh", "Beinn Mhor|7|", "Scotland / Scotland UK", "hill"},
         {"sn", "Snaefell|7|", "Isle of Man / ", "hill"},
         {"pl", "Les Platons|7|", "Jersey / Channel Islands", "hill"},
+        // A later part of a name opens with a linking word: "Yr Wyddfa" still finds Snowdon.
+        {"yr", "Snowdon - Yr Wyddfa|7|", "Gwynedd / Wales UK", "hill"},
+        {"wy", "Snowdon - Yr Wyddfa|7|", "Gwynedd / Wales UK", "hill"},
         {"sa", "Savernake Forest|d|", "Wiltshire / England UK", "wood"},
         {"mu", "Munich|s|", "Bavaria, Germany / ", "gcity"},
         {"sc", "Schwabing|v|", "Bavaria, Germany / ", "gsuburb"},
@@ -382,7 +385,7 @@ TEST(SearchIndex, ReadsBothOpenNamesLayouts) {
     fs::path dir = tempDir("layouts");
     std::set<std::string> fromExtract = settlementLines(writeExtractZip(dir));
     std::set<std::string> fromFull = settlementLines(writeFullZip(dir));
-    EXPECT_EQ(fromExtract.size(), 19u);
+    EXPECT_EQ(fromExtract.size(), 20u);
     EXPECT_EQ(fromExtract, fromFull);
     EXPECT_EQ(settlementLines(kFixture + "/open-names-full"), fromFull);
     fs::remove_all(dir);

@@ -1,15 +1,18 @@
 // The search in the served page (Chromium) and once in the real window: the module
 // loads in its place under the page's policy, reads the index roots (the fixture
-// index here), reads shared links with the configured hosts, and looks short links
+// index the test build makes with the index builder), reads shared links with the configured hosts, and looks short links
 // up through the fake service API.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, existsSync } from 'node:fs';
+import { dirname } from 'node:path';
 import { openPage, corvaneBin, freshUser, runInShell, repoRoot } from './harness/index.js';
 import { fakeApi } from './harness/fake-api.js';
 
 const links = JSON.parse(readFileSync(`${repoRoot}tests/fixtures/config.test.json`, 'utf8')).links;
-const fixtures = `${repoRoot}tests/fixtures/search/`;
+const fixtures = process.env.CORVANE_SEARCH_FIXTURE ? process.env.CORVANE_SEARCH_FIXTURE.replace(/\/?$/, '/')
+  : `${dirname(corvaneBin())}/search-fixture/`;
+const noFixture = !existsSync(`${fixtures}places/index.json`) && `no search fixture index in ${fixtures} (build the test configuration)`;
 const SHORT = `https://${links.googleMapsShort}/AbC12`;
 
 // Serves the index roots from the fixture folder instead of the embedded ones.
@@ -22,7 +25,7 @@ async function useFixtureIndex(page) {
   });
 }
 
-test('the search answers names, postcodes, pairs and links in the page', async (t) => {
+test('the search answers names, postcodes, pairs and links in the page', { skip: noFixture }, async (t) => {
   const api = await fakeApi();
   t.after(() => api.close());
   const { page } = await openPage(t);
@@ -34,7 +37,7 @@ test('the search answers names, postcodes, pairs and links in the page', async (
     const swansea = brief(await CVSearch.suggest('Swansea', london));
     const postcode = brief(await CVSearch.suggest('SO17 1BJ', london));
     const pair = brief(await CVSearch.suggest('-0.12 51.5', london)).map((i) => i[2]);
-    const typo = await CVSearch.suggest('wolvarhamptom', london);
+    const typo = await CVSearch.suggest('litlehamptn', london);
     const link = brief(await CVSearch.suggest(`https://www.${google}.com/maps/@51.0932,-1.8043,15z`, london));
     const [short] = (await CVSearch.suggest(SHORT, london)).items;
     const resolved = brief(await CVSearch.resolve(short, { center: london }));
@@ -48,14 +51,14 @@ test('the search answers names, postcodes, pairs and links in the page', async (
     swansea: [['place', 'Swansea (Abertawe)', 'City · Swansea']],
     postcode: [
       ['postcode', 'Near SO17 1', "SO17 1BJ isn't stored offline: centre of its sector · Portswood, Southampton"],
-      ['postcode', 'SO17', 'Postcode district · Southampton district 17']
+      ['postcode', 'SO17', 'Postcode district · Portswood / Highfield']
     ],
     pair: ['Read as longitude, latitude · OS grid TQ 30591 79571', 'Latitude, longitude'],
-    typo: ['Wolverhampton', true],
+    typo: ['Littlehampton', true],
     link: [['link', '51.0932, -1.8043', 'Google Maps link (map view) · 51.0932, -1.8043']],
     resolved: [['link', 'Old Sarum', 'Google Maps link · 51.09318, -1.80431']],
     online: ['Maiden Castle', 'Maiden Newton', 'Maidenhead'],
-    welsh: ['Dinas · Hertfordshire', 'Map']
+    welsh: ['Tref · Hertfordshire', 'Map']
   });
   assert.equal(api.calls.find((c) => c.path === '/resolve').query.get('url'), SHORT);
 });

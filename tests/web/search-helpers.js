@@ -3,10 +3,18 @@
 // through a stand-in fetch that counts reads and can fail chosen files.
 import { readFileSync, existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { dirname } from 'node:path';
 import { loadPage, webRoot } from './page-env.js';
 
 export const repoRoot = fileURLToPath(new URL('../../', import.meta.url));
-export const fixtureRoot = repoRoot + 'tests/fixtures/search/';
+// The fixture index the test build makes with the index builder (tests/data/fixtures/search,
+// whose README tells what each row is for): CORVANE_SEARCH_FIXTURE, else beside CORVANE_BIN,
+// else in build-test/.
+export const fixtureRoot = (process.env.CORVANE_SEARCH_FIXTURE ||
+  (process.env.CORVANE_BIN ? dirname(process.env.CORVANE_BIN) : repoRoot + 'build-test') + '/search-fixture').replace(/\/?$/, '/');
+/** A skip reason when the test build has not made the fixture index, else false. */
+export const noFixture = !existsSync(fixtureRoot + 'places/index.json') &&
+  `no search fixture index in ${fixtureRoot} (build the test configuration: make build-test)`;
 export const config = JSON.parse(readFileSync(repoRoot + 'config/corvane.json', 'utf8'));
 export const testConfig = JSON.parse(readFileSync(repoRoot + 'tests/fixtures/config.test.json', 'utf8'));
 

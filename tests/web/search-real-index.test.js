@@ -1,5 +1,6 @@
 // A few searches against the built index in web/ (skipped where this checkout has
-// none): a real village, hill, postcode sector and hillfort, and a name with a US state.
+// none): a real village, hill, postcode sector and hillfort, a name with a US state, and
+// a hill found by the later part of its name.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -21,7 +22,8 @@ test('real places, a postcode sector and a hillfort from the built index', { ski
     ['scafell pike', ['place', 'Scafell Pike', 'Hill · Cumberland']],
     ['SO17 1', ['postcode', 'SO17 1', 'Postcode sector · Westwood Park, Southampton']],
     ['Hambledon Hill', ['heritage', 'Hambledon Hill', 'Hillfort · Dorset']],
-    ['Portland OR', ['place', 'Portland', 'City · Oregon, USA']]
+    ['Portland OR', ['place', 'Portland', 'City · Oregon, USA']],
+    ['Yr Wyddfa', ['place', 'Snowdon - Yr Wyddfa', 'Hill · Gwynedd']]
   ];
   for (const [text, want] of rows) assert.deepEqual(await first(text), want, text);
   const swansea = (await CVSearch.suggest('Swansea', [-3.9, 51.6])).items[0];

@@ -1,10 +1,10 @@
-// The search module on the small fixture index (tests/fixtures/search): matching
-// and ranking steps, the stories of the fixture's places, postcodes, finds,
-// addresses, both-ways decimal pairs, links handed to the search, and what a
-// missing, failing or damaged index file does.
+// The search module on the fixture index the test build makes with the index builder
+// (tests/data/fixtures/search; its README tells the story of each row): matching and
+// ranking steps, the fixture's places, postcodes, finds and addresses, both-ways decimal
+// pairs, links handed to the search, and what a missing, failing or damaged index file does.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadSearch, titles, config } from './search-helpers.js';
+import { loadSearch, titles, config, noFixture } from './search-helpers.js';
 
 const LONDON = [-0.12, 51.5];
 // Answers come from the page's realm: compare them as plain data.
@@ -57,8 +57,8 @@ describe('matching steps', () => {
   });
 });
 
-describe('names on the fixture index', () => {
-  const { CVSearch } = loadSearch();
+describe('names on the fixture index', { skip: noFixture }, () => {
+  const { CVSearch } = noFixture ? {} : loadSearch();
   const suggest = (text, centre = LONDON, options = {}) => CVSearch.suggest(text, centre, options);
 
   test('short queries, saint and st, alternative names', async () => {
@@ -74,34 +74,40 @@ describe('names on the fixture index', () => {
 
   test('specific names, stripped words and merging of one feature', async () => {
     const thames = await suggest('thames');
-    assert.equal(thames.items.filter((i) => i.title === 'River Thames').length, 1, 'two records 27 km apart are one river');
+    assert.equal(thames.items.filter((i) => i.title === 'River Thames').length, 1, 'two records 30 km apart are one river');
     assert.ok(titles(thames).includes('Thames Ditton'));
-    // A town named "The Lee" does not become "Lee" by losing its first word; the river does.
-    same(titles(await suggest('lee')), ['River Lee', 'The Lee']);
-    const ashley = await suggest('ashley');
-    same(titles(ashley), ['Ashley', 'Ashley'], 'two villages 2 km apart stay apart');
+    // The hill is "Pleasant" once "Mount" goes; the village of that name never loses its first word.
+    same((await suggest('pleasant')).items.map((i) => [i.title, i.kind]), [['Mount Pleasant', 'hill'], ['Mount Pleasant', 'village']]);
+    same(titles(await suggest('mhor')), ['Beinn Mhor']);
+    same(titles(await suggest('newton')), ['Newton', 'Newton'], 'two villages 2 km apart stay apart');
+  });
+
+  test('a later part of a name is found from its first word', async () => {
+    for (const text of ['Yr Wyddfa', 'wyddfa', 'Snowdon']) {
+      same((await suggest(text, [-4, 53])).items.map((i) => [i.title, i.kind])[0], ['Snowdon - Yr Wyddfa', 'hill'], text);
+    }
   });
 
   test('places and heritage names of one site share a slot', async () => {
     const sarum = (await suggest('old sarum')).items;
-    same(sarum.map((i) => [i.type, i.kind]), [['place', 'ancient']], 'an ancient site keeps its place record');
-    const maiden = (await suggest('maiden castle')).items;
-    same(maiden.map((i) => [i.type, i.kind, i.sub]), [['heritage', 'hillfort', 'Hillfort · Dorset']]);
+    same(sarum.map((i) => [i.type, i.kind]), [['place', 'settlement']], 'a settlement keeps its place record');
+    const law = (await suggest('traprain law')).items;
+    same(law.map((i) => [i.type, i.kind, i.sub]), [['heritage', 'hillfort', 'Hillfort · East Lothian']], 'a hill gives way to the hillfort');
   });
 
   test('typing errors: fuzzy results and did-you-mean', async () => {
-    const wrong = await suggest('wolvarhamptom');
-    same(titles(wrong), ['Wolverhampton']);
+    const wrong = await suggest('litlehamptn');
+    same(titles(wrong), ['Littlehampton']);
     assert.equal(wrong.items[0].fuzzy, true);
-    assert.equal(wrong.didYouMean, 'Wolverhampton');
-    const short = await suggest('elu');
+    assert.equal(wrong.didYouMean, 'Littlehampton');
+    const short = await suggest('elx');
     same([titles(short), short.didYouMean], [[], ''], 'three letters get no fuzzy pass');
-    same(titles(await suggest('wolvarhamptom', LONDON, { fuzzy: false })), []);
+    same(titles(await suggest('litlehamptn', LONDON, { fuzzy: false })), []);
   });
 
   test('qualifiers: countries, counties and US states', async () => {
     const wales = (await suggest('Newport, Wales')).items;
-    same(wales.map((i) => [i.title, i.lat]), [['Newport', 51.5842]]);
+    same(wales.map((i) => [i.title, i.areaLabel]), [['Newport (Casnewydd)', 'Newport']]);
     const wight = (await suggest('Newport Isle of Wight')).items;
     same(wight.map((i) => i.areaLabel), ['Isle of Wight']);
     const oregon = (await suggest('Portland OR')).items;
@@ -127,17 +133,17 @@ describe('names on the fixture index', () => {
   });
 
   test('a recent pick lifts its place', async () => {
-    const plain = await suggest('portland', LONDON);
+    const plain = await suggest('portland', null);
     assert.equal(plain.items[0].areaLabel, 'Oregon, USA');
     const recent = [{ title: 'Portland', lat: 43.6615, lon: -70.2553 }];
-    const lifted = await suggest('portland', LONDON, { recent });
+    const lifted = await suggest('portland', null, { recent });
     assert.equal(lifted.items[0].areaLabel, 'Maine, USA');
     assert.equal(recent.length, 1, 'the caller\'s list is left alone');
   });
 });
 
-describe('postcodes and addresses', () => {
-  const { CVSearch } = loadSearch();
+describe('postcodes and addresses', { skip: noFixture }, () => {
+  const { CVSearch } = noFixture ? {} : loadSearch();
   const suggest = (text) => CVSearch.suggest(text, LONDON, {});
 
   test('units, sectors and districts', async () => {
@@ -152,6 +158,8 @@ describe('postcodes and addresses', () => {
     same(titles(await suggest('SO1')), ['SO14', 'SO15', 'SO16', 'SO17', 'SO18', 'SO19']);
     const none = await suggest('ZZ1');
     same([titles(none), none.error], [[], false]);
+    const lost = await suggest('ZE1 0AA');
+    same([titles(lost), lost.error], [[], true], 'a listed area whose file is gone');
     const district = (await suggest('SO14 9ZZ')).items[0];
     same([district.title, district.zoom], ['Near SO14', 13]);
   });
@@ -160,7 +168,7 @@ describe('postcodes and addresses', () => {
     const answer = await suggest('10 Downing Street, London SW1A 2AA');
     assert.equal(answer.items.length, 1);
     assert.equal(answer.items[0].value, 'SW1A 2AA');
-    assert.equal(answer.items[0].short, 'Whitehall');
+    assert.equal(answer.items[0].short, 'Westminster');
     assert.ok(answer.items[0].sub.endsWith(' · from the address'));
   });
 
@@ -176,7 +184,7 @@ describe('postcodes and addresses', () => {
   });
 });
 
-describe('plus codes with a town name', () => {
+describe('plus codes with a town name', { skip: noFixture }, () => {
   test('a short code is completed near the town the index knows, else a notice', async () => {
     const { window, CVSearch } = loadSearch();
     const full = window.CVCoords.olc.encode(51.7527, -0.336);
@@ -211,8 +219,8 @@ describe('decimal pairs that read both ways', () => {
   });
 });
 
-describe('links handed to the search', () => {
-  const { CVSearch } = loadSearch();
+describe('links handed to the search', { skip: noFixture }, () => {
+  const { CVSearch } = noFixture ? {} : loadSearch();
   const G = `www.${config.links.google}.com`;
 
   test('a place link, a view link, a short link and a search link', async () => {
@@ -234,8 +242,8 @@ describe('links handed to the search', () => {
   });
 
   test('a search link keeps results near its view, else offers the view', async () => {
-    const near = await CVSearch.suggest(`https://${G}/maps/search/thames/@51.75,-1.25,12z`, LONDON);
-    same(near.items.map((i) => [i.title, i.sub]), [['River Thames', 'River · Oxfordshire · from Google Maps link']]);
+    const near = await CVSearch.suggest(`https://${G}/maps/search/thames/@51.49,-0.61,12z`, LONDON);
+    same(near.items.map((i) => [i.title, i.sub]), [['River Thames', 'River · Windsor and Maidenhead · from Google Maps link']]);
     const nothing = await CVSearch.suggest(`https://${G}/maps/search/zzyzx+qqq/@51.75,-1.25,12z`, LONDON);
     same(nothing.items.map((i) => [i.type, i.title, i.exact]), [['link', 'zzyzx qqq', false]]);
   });
@@ -256,7 +264,7 @@ describe('links handed to the search', () => {
   });
 });
 
-describe('second lines in another language', () => {
+describe('second lines in another language', { skip: noFixture }, () => {
   test('describe follows a change of language', async () => {
     const { window, CVSearch } = loadSearch();
     const [albans] = (await CVSearch.suggest('st albans', LONDON)).items;
@@ -267,14 +275,14 @@ describe('second lines in another language', () => {
   });
 });
 
-describe('missing, failing and damaged index files', () => {
+describe('missing, failing and damaged index files', { skip: noFixture }, () => {
   test('without the heritage root places are found and nothing is reported', async () => {
     // A 404, or the page itself, which is what the embedded file table gives for a file it lacks.
     for (const absent of [{ missing: ['heritage/index.json'] }, { page: ['heritage/index.json'] }]) {
       const { CVSearch, reads, window } = loadSearch(absent);
       quiet(window);
-      const answer = await CVSearch.suggest('maiden castle', LONDON);
-      same([titles(answer), answer.error], [['Maiden Castle'], false]);
+      const answer = await CVSearch.suggest('traprain law', LONDON);
+      same([titles(answer), answer.error], [['Traprain Law'], false]);
       await CVSearch.suggest('old sarum', LONDON);
       assert.equal(reads.filter((p) => p === 'heritage/index.json').length, 1, 'an absent root is not asked again');
     }
@@ -296,6 +304,11 @@ describe('missing, failing and damaged index files', () => {
   });
 
   test('damaged files: a shard, an index and a postcode file', async () => {
+    // The test build cuts the shard of Quarry Bank short.
+    const cut = loadSearch();
+    quiet(cut.window);
+    const bank = await cut.CVSearch.suggest('quarry bank', LONDON);
+    same([titles(bank), bank.error], [[], true]);
     for (const damaged of ['places/n/st.json', 'places/index.json']) {
       const { CVSearch, window } = loadSearch({ damaged: [damaged], missing: ['heritage/index.json'] });
       quiet(window);
@@ -311,8 +324,8 @@ describe('missing, failing and damaged index files', () => {
   test('suggestions in flight share one read of each file', async () => {
     const { CVSearch, reads } = loadSearch();
     CVSearch.warm();
-    await Promise.all(['th', 'tha', 'tham', 'thame', 'thames'].map((t) => CVSearch.suggest(t, LONDON)));
-    assert.equal(reads.filter((p) => p === 'places/n/th.json').length, 1);
+    await Promise.all(['tha', 'tham', 'thame', 'thames'].map((t) => CVSearch.suggest(t, LONDON)));
+    assert.equal(reads.filter((p) => p === 'places/n/tha.json').length, 1);
     assert.equal(reads.filter((p) => p === 'places/index.json').length, 1);
   });
 });

@@ -160,46 +160,54 @@
   const NO_SPECS = Object.freeze(['']);
 
   // One record line: "name|kind|lon|lat|area|size|alt names..." (base-36 numbers).
-  // Read by scanning for the bars: shards hold thousands of lines.
-  function parseRecord(line, index, root) {
+  // Read by stepping from bar to bar: shards hold thousands of lines, read on a keystroke.
+  function parseRecord(line, index, root, near, at) {
     if (typeof line !== 'string') return null;
-    const bars = [];
-    for (let at = line.indexOf('|'); at >= 0 && bars.length < 6; at = line.indexOf('|', at + 1)) bars.push(at);
-    if (bars.length < 3) return null;
-    const field = (i) => line.slice(bars[i - 1] + 1, i < bars.length ? bars[i] : line.length);
-    const name = line.slice(0, bars[0]);
-    const kind = index.kinds[b36(field(1))];
-    const lon = b36(field(2)) / 10000, lat = b36(field(3)) / 10000;
+    const b0 = line.indexOf('|');
+    const b1 = b0 < 0 ? -1 : line.indexOf('|', b0 + 1);
+    const b2 = b1 < 0 ? -1 : line.indexOf('|', b1 + 1);
+    if (b2 < 0) return null;
+    const b3 = line.indexOf('|', b2 + 1);
+    const b4 = b3 < 0 ? -1 : line.indexOf('|', b3 + 1);
+    const b5 = b4 < 0 ? -1 : line.indexOf('|', b4 + 1);
+    const end = line.length;
+    const name = line.slice(0, b0);
+    const kind = index.kinds[b36(line.slice(b0 + 1, b1))];
+    const lon = b36(line.slice(b1 + 1, b2)) / 10000, lat = b36(line.slice(b2 + 1, b3 < 0 ? end : b3)) / 10000;
     if (!name || !kind || !Number.isFinite(lon) || !Number.isFinite(lat)) return null;
-    const areaIndex = bars.length > 3 ? b36(field(4)) : 0;
-    const size = bars.length > 4 ? b36(field(5)) : 0;
+    const areaIndex = b3 < 0 ? 0 : b36(line.slice(b3 + 1, b4 < 0 ? end : b4));
+    const size = b4 < 0 ? 0 : b36(line.slice(b4 + 1, b5 < 0 ? end : b5));
     const settlement = SETTLEMENTS.has(kind.id);
     const key = norm(name);
     let names, keys, ckeys, specs;
-    if (bars.length < 6) {
-      names = [name]; keys = [key]; ckeys = [compact(key)];
-      specs = settlement ? NO_SPECS : [specific(key)];
+    if (b5 < 0) {
+      // Lists are only read, so one-word names share theirs and most records share NO_SPECS.
+      names = [name]; keys = [key]; ckeys = key.indexOf(' ') < 0 ? keys : [compact(key)];
+      const sp = settlement ? '' : specific(key);
+      specs = sp ? [sp] : NO_SPECS;
     } else {
       names = [name];
-      for (const alt of line.slice(bars[5] + 1).split('|')) if (alt) names.push(alt);
+      for (const alt of line.slice(b5 + 1).split('|')) if (alt) names.push(alt);
       keys = []; ckeys = []; specs = [];
       for (let i = 0; i < names.length; i++) {
         const k = i ? norm(names[i]) : key;
         keys.push(k); ckeys.push(compact(k)); specs.push(settlement ? '' : specific(k));
       }
     }
+    const s = Number.isFinite(size) ? size : 0;
     return {
       // The record's line is its identity within its root.
       id: line, name, names, keys, ckeys, specs,
       kind, src: root, lon, lat,
       area: typeof index.areas[areaIndex] === 'string' ? index.areas[areaIndex] : '',
       where: index.__where[areaIndex] || '',
-      s: Number.isFinite(size) ? size : 0,
+      s,
       cosLat: Math.cos(lat * Math.PI / 180),
+      // The shard's store of distance terms, and this record's place in it.
+      near: near || null, at: at || 0,
       seen: null
     };
   }
-
 
   function readShard(root, index, key) {
     const state = rootState(root);
@@ -207,8 +215,9 @@
     const pending = readJSON(root, 'n/' + key + '.json').then((lines) => {
       if (!Array.isArray(lines)) throw new Error(root + 'n/' + key + '.json: not a list of records');
       const records = [];
+      const near = { lon: NaN, lat: NaN, terms: new Float64Array(lines.length) };
       for (const line of lines) {
-        const record = parseRecord(line, index, root);
+        const record = parseRecord(line, index, root, near, records.length);
         if (record) records.push(record);
       }
       return records;
@@ -298,12 +307,31 @@
     return 0;
   }
 
+  function baseScore(k, s) {
+    return (Number(k.weight) || 0) + Math.max(0, s - (Number(k.offset) || 0)) * (Number(k.bonus) || 0);
+  }
+
+  // 8 · log10(1 + km) from the centre. A parsed shard keeps these for the centre it was
+  // last asked about (NaN: not yet worked out), so keystrokes over an unmoved map skip
+  // the trigonometry; kept apart from the records, which stay small.
+  function distanceTerm(record, centre) {
+    const near = record.near;
+    if (!near) return 8 * Math.log10(1 + distanceTo(centre, record));
+    if (near.lon !== centre[0] || near.lat !== centre[1]) {
+      near.terms.fill(NaN);
+      near.lon = centre[0];
+      near.lat = centre[1];
+    }
+    let term = near.terms[record.at];
+    if (term !== term) term = near.terms[record.at] = 8 * Math.log10(1 + distanceTo(centre, record));
+    return term;
+  }
+
   function scoreOf(record, level, at, centre, recent) {
-    const k = record.kind;
-    let score = (Number(k.weight) || 0) + Math.max(0, record.s - (Number(k.offset) || 0)) * (Number(k.bonus) || 0);
+    let score = baseScore(record.kind, record.s);
     score += level === 3 ? 18 : level === 2 ? 6 : -6;
     if (at > 0) score -= 1;
-    if (validCentre(centre)) score -= 8 * Math.log10(1 + distanceTo(centre, record));
+    if (validCentre(centre)) score -= distanceTerm(record, centre);
     return score + recentBoost(record, recent);
   }
 
@@ -384,6 +412,16 @@
       .map((e) => ({ lon: e.lon, lat: e.lat, __title: norm(e.title || '') }));
   }
 
+  // Per parsed shard, the last query searched in it and the records that matched it.
+  // A record that matches a text also matches every start of it (each way of matching
+  // holds for a shorter query too), so a query that goes on from the last one, as
+  // typing does, need only look at those records, in their shard order.
+  const lastMatch = new WeakMap();
+  function candidatesFor(records, q) {
+    const last = lastMatch.get(records);
+    return last && q.startsWith(last.q) ? last.matched : records;
+  }
+
   /**
    * Name search over both roots. Resolves to { results, failed } where each result
    * holds the record, its level, matched name, score and flags; rejects only when
@@ -428,9 +466,12 @@
           if (!records) continue;
           read.push(records);
           const query = queryOf(variant);
-          for (const record of records) {
+          // Two letters match nearly a whole shard: not worth keeping as a list.
+          const matched = query.cq.length > 2 ? [] : null;
+          for (const record of candidatesFor(records, variant)) {
             const packed = matchRecord(record, query);
             if (packed < 1024) continue;
+            if (matched) matched.push(record);
             const level = packed >> 10, at = packed & 1023;
             const score = scoreOf(record, level, at, centre, recent);
             if (byId) {
@@ -446,6 +487,8 @@
             }
             add(record, level, at, score, false, false);
           }
+          if (matched) lastMatch.set(records, { q: variant, matched });
+          else lastMatch.delete(records);
         }
       } catch (error) {
         if (rootState(root).absent) { tried--; continue; }

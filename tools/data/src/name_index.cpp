@@ -66,6 +66,59 @@ namespace {
 const std::set<std::string> kLinkingWords = {"of", "the", "and", "on", "in", "at", "by", "upon", "de", "du", "des",
                                              "la", "le", "les", "y", "yr", "a", "an", "na", "nan", "am", "le"};
 
+// Is raw[i] where a new part of a name begins: after " - " (any dash between spaces), a bracket,
+// a slash, a comma, a semicolon or a colon? "Snowdon - Yr Wyddfa" has the parts "Snowdon" and
+// "Yr Wyddfa", and a query may start with the first word of either.
+std::size_t partBreak(const std::string& raw, std::size_t i) {
+    static const std::string_view kBreaks = "()[]/,;:";
+    if (kBreaks.find(raw[i]) != std::string_view::npos) return 1;
+    if (raw[i] != ' ') return 0;
+    for (std::string_view dash : {"-", "\u2013", "\u2014"})
+        if (raw.compare(i + 1, dash.size(), dash) == 0 && raw.compare(i + 1 + dash.size(), 1, " ") == 0)
+            return dash.size() + 2;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> searchStarts(const std::string& name) {
+    // The name's normalised words, each marked when it opens a part (the first word always does).
+    std::vector<std::pair<std::string, bool>> words;
+    auto addPart = [&](std::string_view part) {
+        std::string n = normalizeName(part);
+        bool first = true;
+        for (std::size_t start = 0; start < n.size();) {
+            std::size_t end = n.find(' ', start);
+            if (end == std::string::npos) end = n.size();
+            words.emplace_back(n.substr(start, end - start), first);
+            first = false;
+            start = end + 1;
+        }
+    };
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t skip = partBreak(name, i);
+        if (!skip) {
+            ++i;
+            continue;
+        }
+        addPart(std::string_view(name).substr(from, i - from));
+        i += skip;
+        from = i;
+    }
+    addPart(std::string_view(name).substr(from));
+    std::vector<std::string> starts;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        if (!words[w].second && kLinkingWords.contains(words[w].first)) continue;
+        std::string c;
+        for (std::size_t k = w; k < words.size(); ++k) c += words[k].first;
+        if (c.size() >= 2) starts.push_back(std::move(c));
+    }
+    return starts;
+}
+
+namespace {
+
 std::string cleanField(const std::string& text) {
     std::string out;
     for (char c : text) out += (c == '|' || c == '\n' || c == '\r' || c == '\t') ? (c == '|' ? '/' : ' ') : c;
@@ -159,19 +212,8 @@ bool NameIndex::add(NameRecord r) {
 
 std::vector<std::string> NameIndex::shardKeys(const NameRecord& r) const {
     std::set<std::string> keys;
-    for (const std::string& name : r.names) {
-        std::string n = normalizeName(name);
-        for (std::size_t start = 0; start < n.size();) {
-            std::size_t end = n.find(' ', start);
-            std::string word = n.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (start == 0 || !kLinkingWords.contains(word)) {
-                std::string c = compactName(std::string_view(n).substr(start));
-                if (c.size() >= 2) keys.insert(c.substr(0, 2));
-            }
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-    }
+    for (const std::string& name : r.names)
+        for (const std::string& c : searchStarts(name)) keys.insert(c.substr(0, 2));
     return {keys.begin(), keys.end()};
 }
 
@@ -246,19 +288,9 @@ ShardStats NameIndex::writeShards(const std::string& rootDir, std::size_t limit,
     std::map<std::string, std::vector<Entry>> byKey;
     for (std::size_t i = 0; i < records_.size(); ++i) {
         std::set<std::pair<std::string, std::string>> done;
-        for (const std::string& name : records_[i].names) {
-            std::string n = normalizeName(name);
-            for (std::size_t start = 0; start < n.size();) {
-                std::size_t end = n.find(' ', start);
-                std::string word = n.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                if (start == 0 || !kLinkingWords.contains(word)) {
-                    std::string c = compactName(std::string_view(n).substr(start));
-                    if (c.size() >= 2 && done.emplace(c.substr(0, 2), c).second) byKey[c.substr(0, 2)].push_back({i, c});
-                }
-                if (end == std::string::npos) break;
-                start = end + 1;
-            }
-        }
+        for (const std::string& name : records_[i].names)
+            for (const std::string& c : searchStarts(name))
+                if (done.emplace(c.substr(0, 2), c).second) byKey[c.substr(0, 2)].push_back({i, c});
     }
     std::string dir = rootDir + "/n";
     if (fs::exists(dir))

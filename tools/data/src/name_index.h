@@ -103,6 +103,11 @@ std::size_t writeIndexFile(const std::string& rootDir, const std::string& built,
                            const OrderedJson& counts, std::size_t otherBytes, const std::string& recordsNote,
                            const NameIndex& index, const OrderedJson& shards, const OrderedJson* postcodes);
 
+// The compact forms a query may start with to find a name: from every word start, linking words
+// ("of", "the", "yr" ...) inside a part aside; every part's first word counts ("Snowdon - Yr
+// Wyddfa": "snowdonyrwyddfa", "yrwyddfa", "wyddfa"). Only those of two characters or more.
+std::vector<std::string> searchStarts(const std::string& name);
+
 // Writes text to a file, creating folders; throws naming the file on failure.
 void writeText(const std::string& path, const std::string& text);
 
