@@ -10,6 +10,7 @@ import { webRoot } from './page-env.js';
 const MODULES = [
   ['platform', ['core/platform.js', 'core/util.js']],
   ['packs', ['i18n/en-GB.js', 'i18n/cy.js', 'i18n/fr.js', 'i18n/de.js', 'i18n/nl.js', 'i18n/es.js']],
+  ['companion tables', ['i18n/search-i18n.js']],
   ['i18n', ['i18n/i18n.js']],
   ['fold', ['map/fold.js']],
   ['renderer', ['vendor/maplibre-gl.js']],
@@ -22,6 +23,7 @@ const MODULES = [
   ['terrain-status', ['tiles/terrain-status.js']],
   ['search-coords', ['search/search-coords.js']],
   ['search', ['search/search-readers.js']],
+  ['search-ui', ['search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui.js']],
 ];
 
 const html = readFileSync(`${webRoot}index.html`, 'utf8');
