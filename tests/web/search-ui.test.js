@@ -315,7 +315,7 @@ test('incoming text: app links, start-up addresses, and when it picks at once', 
     const page = searchPage({ url: 'corvane://app.corvane/index.html?q=corvanemaps%3A%3Fq%3DAvebury', answers: { suggest: () => ({ items }) }, storage: { 'cv.searchOnline': '0' } });
     await until(() => page.calls.suggest.length);
     await sleep(20);
-    assert.deepEqual(page.calls.suggest.map((c) => [c.text, c.final])[0], ['Avebury', true]);
+    assert.deepEqual(page.calls.suggest.map((c) => [c.text, c.final]), [['Avebury', true]]);
     assert.deepEqual(page.calls.picked, picked ? [picked] : []);
     assert.equal(page.open(), !picked);
   }

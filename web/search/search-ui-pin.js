@@ -87,8 +87,11 @@
     addSquare(item);
   }
 
+  // The web site: the configuration's link host for it, else the product's own.
   const SITE = () => {
-    const site = window.CORVANE && typeof window.CORVANE.site === 'string' && window.CORVANE.site;
+    const config = window.CORVANE || {};
+    const host = config.links && typeof config.links.site === 'string' ? config.links.site : '';
+    const site = typeof config.site === 'string' && config.site ? config.site : host ? `https://${host}` : '';
     return (site || 'https://corvane.app').replace(/\/+$/, '');
   };
 

@@ -588,6 +588,7 @@
   input.addEventListener('focus', () => {
     if (typeof S.warm === 'function') { try { S.warm(); } catch (e) { /* warmed on use */ } }
     const query = text();
+    if (query && isOpen() && shownQuery === query) return; // the list already answers it
     if (query) localSearch(query, false);
     else showRecents();
   });
