@@ -31,3 +31,11 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/startup.mjs "$build" "$runs"
 fi
+
+echo
+echo "== Search box: key press to rendered suggestion list, 100 prefixes (under Xvfb)"
+if [ -n "${DISPLAY:-}" ]; then
+  node bench/search-ui.mjs "$build"
+else
+  GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/search-ui.mjs "$build"
+fi
