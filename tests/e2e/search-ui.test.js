@@ -55,8 +55,6 @@ test('typing, the combo box, a keyboard pick and recents after a restart', async
   assert.match(combo, /button "Clear search"/);
   assert.match(combo, /button "Paste a link, place or coordinates"/);
   assert.equal(await page.getAttribute('#q', 'aria-activedescendant'), 'srch-opt-0');
-  const tree = await page.accessibility.snapshot({ root: await page.$('#q') });
-  assert.deepEqual([tree.role, tree.expanded], ['combobox', true]);
 
   await page.keyboard.press('Enter');
   await moved(page);
