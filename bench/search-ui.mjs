@@ -1,12 +1,13 @@
 // Search box latency in the real window (under the current X display): from a key
-// press (xdotool, through the X server) to the next frame after the suggestion list
-// was rendered, for 100 typed prefixes with a warm index and online search off.
+// press (xdotool, through the X server; timed from its keydown in the page) to the
+// next frame after the suggestion list was rendered, for 100 typed prefixes with a warm index and online search off.
 // Compared with the suggestion search alone (CVSearch.suggest, same prefixes, warm)
-// and the box's 40 ms keystroke pause, which every figure includes.
+// and with a trivial text change's wait for the next frame (what the web view's
+// frame pacing costs on this machine); the key figures include the 40 ms pause.
 // Usage: node bench/search-ui.mjs BUILD_DIR
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, readFileSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { tmpdir, loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fakeServer } from '../tests/e2e/harness/index.js';
 import { streetTile, streetTileJson, tileOf } from '../tests/e2e/map-fixtures.js';
@@ -26,21 +27,37 @@ const SCRIPT = `
   for (const p of prefixes) await CVSearch.suggest(p, null, {});
   const alone = [];
   for (const p of prefixes) { const t0 = performance.now(); await CVSearch.suggest(p, null, {}); alone.push(performance.now() - t0); }
+  // Baseline: a one-line text change elsewhere on the page to its next frame, at the same pace.
+  const probe = document.createElement('div');
+  probe.style.cssText = 'position:fixed;right:80px;top:80px;font:12px sans-serif';
+  document.body.appendChild(probe);
+  const baseline = [];
+  for (let i = 0; i < prefixes.length; i++) {
+    await new Promise((r) => setTimeout(r, 150));
+    const t0 = performance.now();
+    probe.textContent = 'frame ' + i;
+    await new Promise((r) => requestAnimationFrame(r));
+    baseline.push(performance.now() - t0);
+  }
+  probe.remove();
   const q = document.getElementById('q');
   const pop = document.getElementById('srch-pop');
   const seen = [];
   let pressed = null;
-  q.addEventListener('keydown', (e) => { pressed = { at: e.timeStamp, key: e.key }; }, true);
+  q.addEventListener('keydown', (e) => { pressed = { at: performance.now(), key: e.key }; }, true);
   new MutationObserver(() => {
-    const start = pressed, text = q.value;
+    const start = pressed, text = q.value, rendered = performance.now();
     if (!start || !text.trim() || start.key.length !== 1) return;
     pressed = null;
-    requestAnimationFrame(() => { seen.push({ text, ms: performance.now() - start.at }); });
+    requestAnimationFrame(() => {
+      const painted = performance.now();
+      seen.push({ text, ms: painted - start.at, render: rendered - start.at, frame: painted - rendered });
+    });
   }).observe(pop, { childList: true, subtree: true, characterData: true, attributes: true });
   q.focus();
   console.log('cv-bench-ready');
   for (let i = 0; i < 2400 && seen.length < prefixes.length; i++) await new Promise((r) => setTimeout(r, 50));
-  return { seen, alone };`;
+  return { seen, alone, baseline };`;
 
 const send = (res, type, body) => { res.writeHead(200, { 'Content-Type': type }); res.end(body); };
 const street = await fakeServer('street', (req, res, r) => {
@@ -82,15 +99,18 @@ try {
   }
   await exited;
   if (!existsSync(report)) throw new Error(`no report\n${out}`);
-  const { seen, alone } = JSON.parse(readFileSync(report, 'utf8')).result;
+  const { seen, alone, baseline } = JSON.parse(readFileSync(report, 'utf8')).result;
   const stats = (xs) => {
     const s = [...xs].sort((a, b) => a - b);
     const at = (p) => s[Math.min(s.length - 1, Math.ceil(p * s.length) - 1)];
     return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, max ${s[s.length - 1].toFixed(1)} ms (n=${s.length})`;
   };
   console.log(`key press to rendered suggestion list: ${stats(seen.map((x) => x.ms))}`);
+  console.log(`  handler to rendered list (includes the pause): ${stats(seen.map((x) => x.render))}`);
+  console.log(`  rendered list to next frame: ${stats(seen.map((x) => x.frame))}`);
   console.log(`CVSearch.suggest alone, same prefixes, warm: ${stats(alone)}`);
-  console.log('both include nothing else; the first includes the 40 ms keystroke pause');
+  console.log(`baseline, a text change elsewhere on the page to its next frame: ${stats(baseline)}`);
+  console.log(`machine load (1, 5, 15 min): ${loadavg().map((x) => x.toFixed(1)).join(', ')}`);
 } finally {
   child.kill('SIGKILL');
   await street.close();
