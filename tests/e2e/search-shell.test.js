@@ -36,7 +36,10 @@ test('typing in the real window and Enter fly the map to the place and pin it', 
   const user = freshUser(t);
   const shell = startShell(user, { script: SCRIPT, quit: false });
   t.after(() => shell.stop());
-  await until(() => shell.output().includes('cv-search-ready') || shell.child.exitCode !== null, 'the page');
+  let reported = false;
+  shell.result.then(() => { reported = true; }, () => { reported = true; });
+  await until(() => shell.output().includes('cv-search-ready') || reported || shell.child.exitCode !== null, 'the page');
+  if (reported && (await shell.result).skipped) { t.skip('this build has no place search'); return; }
   const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
   const id = stdout.trim().split('\n').pop();
   // Key presses go through XTEST to the focused window, as a keyboard's would.
