@@ -116,18 +116,30 @@
     return icon === 'find' || icon === 'recent' ? 'green' : 'amber';
   }
 
-  const SVG = 'http://www.w3.org/2000/svg';
-  function iconElement(name) {
-    const svg = document.createElementNS(SVG, 'svg');
-    svg.setAttribute('viewBox', '0 0 24 24');
-    svg.setAttribute('aria-hidden', 'true');
-    svg.setAttribute('class', `srch-icon srch-${tintOf(name)}`);
-    (ICONS[name] || ICONS.place).forEach((d) => {
-      const path = document.createElementNS(SVG, 'path');
-      path.setAttribute('d', d);
-      svg.appendChild(path);
-    });
-    return svg;
+  // Icons are drawn as cached image addresses rather than inline drawings: the list is
+  // rebuilt on every key press, and an image the web view has already decoded costs
+  // far less to paint than a fresh drawing per option.
+  const COLOURS = { amber: '#c27a12', green: '#2f7d4a', blue: '#2b64b5', grey: '#555b60' };
+  const drawn = new Map();
+  function iconAddress(name, tint) {
+    const key = `${name}/${tint}`;
+    if (!drawn.has(key)) {
+      const paths = (ICONS[name] || ICONS.place).map((d) => `<path d="${d}"/>`).join('');
+      const svg = `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="${COLOURS[tint]}" `
+        + `stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round">${paths}</svg>`;
+      drawn.set(key, `url("data:image/svg+xml,${encodeURIComponent(svg)}")`);
+    }
+    return drawn.get(key);
+  }
+
+  /** An icon element; `tint` defaults to the icon's own (grey for the box's buttons). */
+  function iconElement(name, tint) {
+    const span = document.createElement('span');
+    span.setAttribute('aria-hidden', 'true');
+    const colour = tint || tintOf(name);
+    span.className = `srch-icon srch-${colour}`;
+    span.style.backgroundImage = iconAddress(name, colour);
+    return span;
   }
 
   // ---------------------------------------------------------------- online merge

@@ -33,8 +33,8 @@
   const clearBtn = el('button', 'srch-clear', 'srch-btn');
   const pasteBtn = el('button', 'srch-paste', 'srch-btn');
   [clearBtn, pasteBtn].forEach((b) => { b.type = 'button'; b.addEventListener('mousedown', keepFocus); });
-  clearBtn.appendChild(P.iconElement('clear'));
-  pasteBtn.appendChild(P.iconElement('paste'));
+  clearBtn.appendChild(P.iconElement('clear', 'grey'));
+  pasteBtn.appendChild(P.iconElement('paste', 'grey'));
   clearBtn.hidden = true;
   const pop = el('div', 'srch-pop');
   const head = el('div', 'srch-head');
