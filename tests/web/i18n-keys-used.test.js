@@ -156,10 +156,11 @@ function usedKeys(namespaces) {
   return { used, unlisted };
 }
 
-/** The texts of each language as the page has them: packs plus the tables modules add at load. */
+/** The texts of each language as the page has them: packs, companion tables and the tables modules add at load. */
 function catalogues() {
   const window = loadPage(LANGUAGES.map((tag) => `i18n/${tag}.js`));
-  for (const file of pageScripts().filter((f) => f !== 'i18n/i18n.js')) {
+  const companions = readdirSync(`${webRoot}i18n`).filter((f) => f.endsWith('-i18n.js')).map((f) => `i18n/${f}`);
+  for (const file of [...companions, ...pageScripts().filter((f) => f !== 'i18n/i18n.js')]) {
     if (!readFileSync(webRoot + file, 'utf8').includes('CV_I18N_TABLES')) continue;
     try { runScript(window, file); } catch { /* only its table matters here */ }
   }

@@ -10,6 +10,7 @@ import { webRoot } from './page-env.js';
 const MODULES = [
   ['platform', ['core/platform.js', 'core/util.js']],
   ['packs', ['i18n/en-GB.js', 'i18n/cy.js', 'i18n/fr.js', 'i18n/de.js', 'i18n/nl.js', 'i18n/es.js']],
+  ['companion tables', ['i18n/search-i18n.js']],
   ['i18n', ['i18n/i18n.js']],
   ['fold', ['map/fold.js']],
   ['renderer', ['vendor/maplibre-gl.js']],
@@ -24,6 +25,7 @@ const MODULES = [
   ['search-coords', ['search/search-coords.js']],
   ['search-links', ['search/search-links.js']],
   ['search', ['search/search-readers.js', 'search/search-index.js', 'search/search.js']],
+  ['search-ui', ['search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui.js']],
   ['strings-layers', ['layers/strings-layers.js']],
   ['layers', ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js']],
   ['layers-menu', ['layers/layers-menu.js']],
