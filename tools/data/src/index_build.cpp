@@ -28,6 +28,19 @@ std::string describe(const ShardStats& s) {
            std::to_string(s.largestBytes) + " bytes, " + std::to_string(s.largestCount) + " records)";
 }
 
+// Writes the shards and records what they hold in the index's counts.
+ShardStats writeShardsCounted(const NameIndex& index, const std::string& outDir, std::size_t shardLimit,
+                              const std::string& root, OrderedJson& shards, OrderedJson& counts, const Log& log) {
+    ShardStats stats = index.writeShards(outDir, shardLimit, shards);
+    log(root + ": " + std::to_string(index.size()) + " records, " + describe(stats));
+    counts["records"] = index.size();
+    counts["shard_entries"] = stats.entries;
+    counts["shards"] = stats.files;
+    counts["areas"] = index.areasJson().size();
+    counts["largest_shard"] = {{"key", stats.largestKey}, {"bytes", stats.largestBytes}, {"records", stats.largestCount}};
+    return stats;
+}
+
 }  // namespace
 
 void buildPlacesIndex(const PlacesInputs& in, const std::string& outDir, const std::string& built, std::size_t shardLimit,
@@ -67,13 +80,7 @@ void buildPlacesIndex(const PlacesInputs& in, const std::string& outDir, const s
     }
 
     OrderedJson shards;
-    ShardStats stats = index.writeShards(outDir, shardLimit, shards);
-    log("places: " + std::to_string(index.size()) + " records, " + describe(stats));
-    counts["records"] = index.size();
-    counts["shard_entries"] = stats.entries;
-    counts["shards"] = stats.files;
-    counts["areas"] = index.areasJson().size();
-    counts["largest_shard"] = {{"key", stats.largestKey}, {"bytes", stats.largestBytes}, {"records", stats.largestCount}};
+    ShardStats stats = writeShardsCounted(index, outDir, shardLimit, "places", shards, counts, log);
     if (!in.codePoint.empty()) {
         counts["postcode_districts"] = postcodes.districts;
         counts["postcode_sectors"] = postcodes.sectors;
@@ -104,13 +111,7 @@ void buildHeritageIndex(const HeritageInputs& in, const std::string& outDir, con
     }
 
     OrderedJson shards;
-    ShardStats stats = index.writeShards(outDir, shardLimit, shards);
-    log("heritage: " + std::to_string(index.size()) + " records, " + describe(stats));
-    counts["records"] = index.size();
-    counts["shard_entries"] = stats.entries;
-    counts["shards"] = stats.files;
-    counts["areas"] = index.areasJson().size();
-    counts["largest_shard"] = {{"key", stats.largestKey}, {"bytes", stats.largestBytes}, {"records", stats.largestCount}};
+    ShardStats stats = writeShardsCounted(index, outDir, shardLimit, "heritage", shards, counts, log);
     std::size_t size = writeIndexFile(outDir, built.empty() ? newestDate(sources) : built, sources, counts, stats.bytes,
                                       kRecordNote, index, shards, nullptr);
     log("heritage/index.json: " + std::to_string(size) + " bytes; root " + std::to_string(size + stats.bytes) + " bytes");
