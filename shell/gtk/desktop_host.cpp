@@ -29,6 +29,7 @@ struct Host {
   WebKitNetworkSession* session = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  bool softwareGl = false;  // no GPU render node: GL is Mesa's software rasteriser
 };
 
 WebKitWebView* automationView(WebKitAutomationSession*, gpointer data) { return static_cast<Host*>(data)->view; }
@@ -82,15 +83,12 @@ void activate(GtkApplication* app, gpointer data) {
 
   MainWindowSetup setup{host->config, host->policy.get(), host->context, host->session,
                         windowStateFile(product.appId), host->options.automation,
-                        pageUrlWithIncomingText(host->config->pageUrl(), host->options.incomingText)};
+                        pageUrlWithIncomingText(host->config->pageUrl(), host->options.incomingText),
+                        host->softwareGl};
   host->window = createMainWindow(app, setup, &host->view);
   g_object_add_weak_pointer(G_OBJECT(host->window), reinterpret_cast<gpointer*>(&host->window));
 }
 
-// Without a GPU render node, GL is Mesa's software rasteriser, and WebKit's GPU painting of the
-// page (the panel's text, shadows and controls) through it holds up the first frames by seconds;
-// painting on the CPU is much quicker there. Set before the web process starts; a value the user
-// set stays.
 bool hasGpuRenderNode() {
   GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
   if (!dir) return false;
@@ -100,9 +98,10 @@ bool hasGpuRenderNode() {
   return found;
 }
 
-void preferCpuPaintingWithoutGpu() {
-  if (!hasGpuRenderNode()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-}
+// With GL in software, WebKit's GPU painting of the page (the panel's text, shadows and controls)
+// holds up the first frames by seconds; painting on the CPU is much quicker there. Set before the
+// web process starts; a value the user set stays.
+void preferCpuPainting() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
 
 }  // namespace
 
@@ -118,8 +117,9 @@ int runDesktopHost(const CompiledConfig& config, const DesktopOptions& options, 
   // GtkApplication looks for icons under its resource path, named after the application id.
   corvane_icons_register_resource();
   gtk_window_set_default_icon_name(config.product.appId.c_str());
-  preferCpuPaintingWithoutGpu();
   Host host{&config, options, nullptr};
+  host.softwareGl = !hasGpuRenderNode();
+  if (host.softwareGl) preferCpuPainting();
   GtkApplication* app = gtk_application_new(config.product.appId.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(activate), &host);
   g_signal_connect(app, "shutdown", G_CALLBACK(shutdown), &host);

@@ -131,7 +131,7 @@ GtkWidget* makeStoppedMessage(WindowData* w) {
   return box;
 }
 
-WebKitSettings* makeSettings() {
+WebKitSettings* makeSettings(bool softwareGl) {
   WebKitSettings* settings = webkit_settings_new();
   // Page calls that open windows must reach the new-window handler, which
   // hands https addresses to the browser and never opens a window.
@@ -143,6 +143,10 @@ WebKitSettings* makeSettings() {
     const char* id = webkit_feature_get_identifier(feature);
     if (!std::strcmp(id, "StorageAPI") || !std::strcmp(id, "StorageAPIEstimate"))
       webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    // The panel scrolls inside rounded corners. Scrolled on a layer of its own, it is clipped to
+    // them by the compositor on every frame, which in software GL holds the map's start-up back
+    // by more than half a second; scrolled with the page, the corners are painted once.
+    if (softwareGl && !std::strcmp(id, "AsyncOverflowScrolling")) webkit_settings_set_feature_enabled(settings, feature, FALSE);
   }
   webkit_feature_list_unref(features);
   if (const char* devtools = g_getenv("CORVANE_DEVTOOLS"); devtools && !std::strcmp(devtools, "1"))
@@ -175,7 +179,7 @@ GtkWindow* createMainWindow(GtkApplication* app, const MainWindowSetup& setup, W
   w->setup = setup;
   const CompiledConfig& config = *setup.config;
 
-  WebKitSettings* settings = makeSettings();
+  WebKitSettings* settings = makeSettings(setup.softwareGl);
   WebKitUserContentManager* content = makeContentManager(config);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "network-session",
                                             setup.session, "settings", settings, "user-content-manager", content,

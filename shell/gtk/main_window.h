@@ -20,6 +20,7 @@ struct MainWindowSetup {
   std::filesystem::path stateFile;  // .window-state.json
   bool automation;
   std::string pageUrl;  // the page, with incoming text from the command line if any
+  bool softwareGl;      // GL is a software rasteriser: no GPU render node
 };
 
 // Creates window "main" with its web view and handlers, restores its saved
