@@ -43,3 +43,15 @@ test('every page file index.html names is in the tree', () => {
   const files = [...listed(/<script src="([^"]+)"/g), ...listed(/<link rel="stylesheet" href="([^"]+)"/g)];
   assert.deepEqual(files.filter((f) => !built.has(f) && !existsSync(webRoot + f)), []);
 });
+
+// The panel must show in the user's language from its first paint: the texts are put in when
+// i18n.js runs, so every translated element of the markup comes before it, and the renderer's
+// megabyte of script after it, so the panel can paint before that loads.
+test('the markup is translated and painted before the map scripts load', () => {
+  const at = (text) => html.indexOf(text);
+  const i18n = at('<script src="i18n/i18n.js">');
+  const lastTranslated = Math.max(...[...html.matchAll(/data-i18n[\w-]*="/g)].map((m) => m.index));
+  assert.ok(lastTranslated < i18n, 'a translated element comes after i18n.js');
+  assert.ok(at('</head>') < at('<script src="vendor/maplibre-gl.js">'), 'the renderer loads in the head');
+  assert.ok(at('</head>') < i18n, 'i18n.js loads before the markup');
+});

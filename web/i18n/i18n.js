@@ -312,7 +312,9 @@
     bindSelector();
   }
   if (document.documentElement) document.documentElement.setAttribute('lang', current);
-  if (document.readyState === 'loading') {
+  // The page loads this file after its markup, so the texts are in the user's language before
+  // the first paint rather than from the end of loading; loaded from the head, it waits for them.
+  if (document.readyState === 'loading' && !document.body) {
     document.addEventListener('DOMContentLoaded', start, { once: true });
   } else {
     start();
