@@ -162,11 +162,25 @@ if (pageOut > 0) {  // only write the anchor's page, to look at or profile
   process.exit(0);
 }
 
+// A start that reports nothing (WebKit now and then fails to hand back the page's answer) is
+// counted and run again, rather than ending the whole benchmark.
+const failed = { shell: 0, bare: 0, chromium: 0 };
+async function measured(kind, start) {
+  for (;;) {
+    try {
+      return await start();
+    } catch (error) {
+      if (++failed[kind] > 3) throw error;
+      console.warn(`${kind}: ${String(error.message).split('\n')[0]}; running it again`);
+    }
+  }
+}
+
 const runs = { shell: [], bare: [], chromium: [] };
 for (let i = 0; i < RUNS; i++) {
-  runs.bare.push(await bareRun(pageFile));
-  runs.shell.push(await shellRun());
-  if (WITH_CHROMIUM) runs.chromium.push(await chromiumRun(url));
+  runs.bare.push(await measured('bare', () => bareRun(pageFile)));
+  runs.shell.push(await measured('shell', shellRun));
+  if (WITH_CHROMIUM) runs.chromium.push(await measured('chromium', () => chromiumRun(url)));
 }
 await Promise.all(providers.map((p) => p.close()));
 rmSync(work, { recursive: true, force: true });
@@ -182,6 +196,7 @@ for (const kind of Object.keys(runs)) {
 const idle = (kind) => median(runs[kind].map((r) => r.idle));
 console.log(`first idle, shell / bare:          ${(idle('shell') / idle('bare')).toFixed(2)}   (goal at most 1.15)`);
 console.log(`panel first paint / bare load:     ${(median(runs.shell.map((r) => r.paint)) / median(runs.bare.map((r) => r.load))).toFixed(2)}   (goal at most 1.10)`);
+if (failed.shell + failed.bare + failed.chromium) console.log(`starts run again after reporting nothing: ${JSON.stringify(failed)}`);
 console.log('per run (ms):');
 for (const kind of Object.keys(runs)) {
   runs[kind].forEach((r, i) => console.log(`  ${kind.padEnd(8)} ${i + 1}: ${STEPS.map((s) => `${s} ${fmt(r[s]).trim()}`).join(', ')}`));
