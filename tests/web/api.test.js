@@ -1,22 +1,13 @@
 // The service API module against the fake API on a local server: request forms,
 // failure codes and the memory of missing endpoints.
-import { test, describe, before, after } from 'node:test';
+import { test, describe, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { once } from 'node:events';
 import { loadPage } from './page-env.js';
-import { apiHandler } from '../e2e/harness/fake-api.js';
+import { fakeApiOnFreePort } from '../e2e/harness/fake-api.js';
 
-const fake = apiHandler();
-const server = createServer((request, response) => fake(request, response));
-let base;
-
-before(async () => {
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  base = 'http://127.0.0.1:' + server.address().port;
-});
-after(() => server.close());
+const fake = fakeApiOnFreePort();
 
 const loadApi = (config) => loadPage(['core/api.js'], { before(window) { if (config) window.CORVANE = config(); } });
 const plain = (value) => JSON.parse(JSON.stringify(value));
@@ -42,7 +33,7 @@ describe('without an API', () => {
 
 describe('with the fake API', () => {
   let CVApi;
-  before(() => { ({ CVApi } = loadApi(() => ({ api: base + '/', origins: { api: base, tiles: 'http://tiles.test' } }))); });
+  before(() => { ({ CVApi } = loadApi(() => ({ api: fake.base + '/', origins: { api: fake.base, tiles: 'http://tiles.test' } }))); });
 
   test('place search sends its query and reads the fixture', async () => {
     fake.calls.length = 0;
@@ -151,8 +142,8 @@ describe('with the fake API', () => {
     assert.equal((await failure(CVApi.print('a3', 'lat=51'))).code, 'busy');
 
     assert.equal((await CVApi.highDetailCatalogue()).v, 1);
-    assert.equal(CVApi.proTemplate('combined'), base + '/pro/combined/{z}/{x}/{y}.webp');
-    assert.equal(CVApi.highDetailTemplate('ea50'), base + '/highdetail/ea50/{z}/{x}/{y}.webp');
+    assert.equal(CVApi.proTemplate('combined'), fake.base + '/pro/combined/{z}/{x}/{y}.webp');
+    assert.equal(CVApi.highDetailTemplate('ea50'), fake.base + '/highdetail/ea50/{z}/{x}/{y}.webp');
     assert.equal(CVApi.layerTemplate('os1900', 3), 'http://tiles.test/layers/os1900/3/{z}/{x}/{y}.png');
   });
 });

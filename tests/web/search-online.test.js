@@ -1,22 +1,12 @@
 // Online place search and short-link look-ups through the service API, against the
 // fake API: found, not found, a long address behind the link, 404 marking the
 // endpoint missing until reset, 429 busy, and the caller's abort.
-import { test, describe, before, after } from 'node:test';
+import { test, describe, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
-import { once } from 'node:events';
 import { loadSearch, config } from './search-helpers.js';
-import { apiHandler } from '../e2e/harness/fake-api.js';
+import { fakeApiOnFreePort } from '../e2e/harness/fake-api.js';
 
-const fake = apiHandler();
-const server = createServer((request, response) => fake(request, response));
-let base;
-before(async () => {
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  base = 'http://127.0.0.1:' + server.address().port;
-});
-after(() => server.close());
+const fake = fakeApiOnFreePort();
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const failure = async (promise) => {
@@ -27,7 +17,7 @@ const SHORT = `https://${config.links.googleMapsShort}/AbC12`;
 
 describe('online search', () => {
   test('sends the text and the rounded centre, and reads the answer into items', async () => {
-    const { CVSearch } = loadSearch({ api: base });
+    const { CVSearch } = loadSearch({ api: fake.base });
     fake.clear();
     fake.calls.length = 0;
     assert.deepEqual(plain(await CVSearch.online('m a', [-2.4694, 50.6948])), [], 'two compact characters ask nothing');
@@ -44,7 +34,7 @@ describe('online search', () => {
   });
 
   test('answers without a position are dropped; a 404 stops asking until reset', async () => {
-    const { CVSearch } = loadSearch({ api: base });
+    const { CVSearch } = loadSearch({ api: fake.base });
     fake.clear();
     fake.answer('/geocode', 200, { type: 'application/json', times: 1,
       body: JSON.stringify({ results: [{ name: 'Nowhere', lat: 'x', lon: 1 }, { name: 'Avebury', kind: 'village', lat: 51.43, lon: -1.85 }] }) });
@@ -67,7 +57,7 @@ describe('online search', () => {
 
 describe('short-link look-ups', () => {
   let CVSearch;
-  before(() => { ({ CVSearch } = loadSearch({ api: base })); });
+  before(() => { ({ CVSearch } = loadSearch({ api: fake.base })); });
 
   test('a position behind the link gives one exact link item', async () => {
     fake.clear();

@@ -7,8 +7,12 @@
 //   api.clear();                            // back to the fixtures
 //   api.calls                               // [{ method, path, query, headers, body }]
 //
-// apiHandler() is the bare (request, response) handler, for tests that run their own server.
+// apiHandler() is the bare (request, response) handler; fakeApiOnFreePort() serves it on a
+// free local port for one test file.
 import { readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { once } from 'node:events';
+import { before, after } from 'node:test';
 
 const fixtures = new URL('../../fixtures/api/', import.meta.url);
 const fixture = (name) => readFileSync(new URL(name, fixtures));
@@ -97,6 +101,22 @@ export function apiHandler() {
   };
   handler.clear = () => { chosen.length = 0; };
   handler.calls = calls;
+  return handler;
+}
+
+/**
+ * The fake API on a free local port while the calling test file runs: the handler, whose
+ * `base` is the server's address once the file's tests begin.
+ */
+export function fakeApiOnFreePort() {
+  const handler = apiHandler();
+  const server = createServer((request, response) => handler(request, response));
+  before(async () => {
+    server.listen(0, '127.0.0.1');
+    await once(server, 'listening');
+    handler.base = `http://127.0.0.1:${server.address().port}`;
+  });
+  after(() => server.close());
   return handler;
 }
 
