@@ -99,4 +99,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://corvane.app/")
 # The runtime libraries the executable links (GTK 4, WebKitGTK 6.0, libsoup 3,
 # Brotli and what they stand on), as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# GDAL is loaded only when England's 1 m model is first read, so dpkg-shlibdeps cannot see it:
+# its package is named here, as the system that builds the package has it.
+execute_process(COMMAND dpkg-query --search "*/${CORVANE_GDAL_SONAME}"
+                OUTPUT_VARIABLE _gdal_owner ERROR_QUIET RESULT_VARIABLE _gdal_found)
+if(_gdal_found EQUAL 0 AND _gdal_owner MATCHES "^([^:, ]+)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
+else()
+  message(WARNING "No Debian package holds ${CORVANE_GDAL_SONAME}; the package will not name GDAL")
+endif()
 include(CPack)

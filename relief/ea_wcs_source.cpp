@@ -1,17 +1,12 @@
 #include "relief/ea_wcs_source.h"
 
-#include <gdal.h>
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <cpl_vsi.h>
-#include <ogr_spatialref.h>
+#include "relief/gdal_library.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cmath>
 #include <limits>
 #include <map>
-#include <mutex>
 
 namespace corvane::relief {
 namespace {
@@ -20,11 +15,6 @@ constexpr float kNoData = std::numeric_limits<float>::quiet_NaN();
 constexpr const char* kCoverage = "13787b9a-26a4-4775-8523-806d13af58fc";
 constexpr double kEngland[4] = {-6.42, 49.86, 1.77, 55.82};
 constexpr int kLattice = 16;  // National Grid positions are projected every 16 pixels and interpolated
-
-void registerGdal() {
-  static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
-}
 
 bool looksLikeXml(const std::string& bytes) {
   for (char c : bytes) {
@@ -36,16 +26,33 @@ bool looksLikeXml(const std::string& bytes) {
 
 // WGS84 longitude/latitude to National Grid metres; one per thread, since a
 // transformation may not be shared.
-OGRCoordinateTransformation* toNationalGrid() {
-  thread_local std::unique_ptr<OGRCoordinateTransformation> transform = [] {
-    OGRSpatialReference wgs, bng;
-    wgs.importFromEPSG(4326);
-    bng.importFromEPSG(27700);
-    wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    bng.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    return std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(&wgs, &bng));
-  }();
-  return transform.get();
+class NationalGrid {
+ public:
+  explicit NationalGrid(const GdalLibrary& gdal) : gdal_(gdal) {
+    OGRSpatialReferenceH wgs = gdal.newSpatialReference(nullptr), bng = gdal.newSpatialReference(nullptr);
+    if (wgs && bng && gdal.importFromEpsg(wgs, 4326) == OGRERR_NONE && gdal.importFromEpsg(bng, 27700) == OGRERR_NONE) {
+      gdal.setAxisMappingStrategy(wgs, OAMS_TRADITIONAL_GIS_ORDER);
+      gdal.setAxisMappingStrategy(bng, OAMS_TRADITIONAL_GIS_ORDER);
+      transform_ = gdal.newTransformation(wgs, bng);
+    }
+    if (wgs) gdal.destroySpatialReference(wgs);
+    if (bng) gdal.destroySpatialReference(bng);
+  }
+  NationalGrid(const NationalGrid&) = delete;
+  NationalGrid& operator=(const NationalGrid&) = delete;
+  ~NationalGrid() {
+    if (transform_) gdal_.destroyTransformation(transform_);
+  }
+  OGRCoordinateTransformationH transform() const { return transform_; }
+
+ private:
+  const GdalLibrary& gdal_;
+  OGRCoordinateTransformationH transform_ = nullptr;
+};
+
+OGRCoordinateTransformationH toNationalGrid(const GdalLibrary& gdal) {
+  thread_local NationalGrid grid(gdal);
+  return grid.transform();
 }
 
 }  // namespace
@@ -58,34 +65,35 @@ float GridBlock::valueAt(double east, double north) const {
 
 std::optional<GridBlock> readGeoTiff(const std::string& bytes) {
   if (bytes.size() < 8 || looksLikeXml(bytes)) return std::nullopt;
-  registerGdal();
+  const GdalLibrary* gdal = gdalLibrary();
+  if (!gdal) return std::nullopt;
   static std::atomic<unsigned> serial{0};
   const std::string name = "/vsimem/corvane-ea-" + std::to_string(serial++) + ".tif";
-  VSILFILE* file = VSIFileFromMemBuffer(name.c_str(), reinterpret_cast<GByte*>(const_cast<char*>(bytes.data())),
-                                        static_cast<vsi_l_offset>(bytes.size()), FALSE);
+  VSILFILE* file = gdal->fileFromMemBuffer(name.c_str(), reinterpret_cast<GByte*>(const_cast<char*>(bytes.data())),
+                                           static_cast<vsi_l_offset>(bytes.size()), FALSE);
   if (!file) return std::nullopt;
-  VSIFCloseL(file);
-  CPLPushErrorHandler(CPLQuietErrorHandler);
+  gdal->closeFile(file);
+  gdal->pushErrorHandler(gdal->quietErrorHandler);
   std::optional<GridBlock> out;
   const char* const drivers[] = {"GTiff", nullptr};
-  GDALDatasetH ds = GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
-  if (ds && GDALGetRasterCount(ds) >= 1) {
+  GDALDatasetH ds = gdal->openEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+  if (ds && gdal->rasterCount(ds) >= 1) {
     double gt[6];
     GridBlock block;
-    block.width = GDALGetRasterXSize(ds);
-    block.height = GDALGetRasterYSize(ds);
-    if (GDALGetGeoTransform(ds, gt) == CE_None && gt[2] == 0 && gt[4] == 0 && gt[1] > 0 && gt[5] < 0 &&
+    block.width = gdal->rasterXSize(ds);
+    block.height = gdal->rasterYSize(ds);
+    if (gdal->geoTransform(ds, gt) == CE_None && gt[2] == 0 && gt[4] == 0 && gt[1] > 0 && gt[5] < 0 &&
         block.width > 0 && block.height > 0 && block.width <= 8192 && block.height <= 8192) {
       block.east0 = gt[0];
       block.north0 = gt[3];
       block.pixelWidth = gt[1];
       block.pixelHeight = -gt[5];
       block.z.resize(static_cast<std::size_t>(block.width) * block.height);
-      GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+      GDALRasterBandH band = gdal->rasterBand(ds, 1);
       int hasNoData = 0;
-      const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
-      if (GDALRasterIO(band, GF_Read, 0, 0, block.width, block.height, block.z.data(), block.width, block.height,
-                       GDT_Float32, 0, 0) == CE_None) {
+      const double noData = gdal->noDataValue(band, &hasNoData);
+      if (gdal->rasterIO(band, GF_Read, 0, 0, block.width, block.height, block.z.data(), block.width, block.height,
+                         GDT_Float32, 0, 0) == CE_None) {
         for (float& v : block.z)
           if ((hasNoData && (v == float(noData) || (std::isnan(noData) && std::isnan(v)))) || v < -1000.0f ||
               v > 10000.0f)
@@ -94,9 +102,9 @@ std::optional<GridBlock> readGeoTiff(const std::string& bytes) {
       }
     }
   }
-  if (ds) GDALClose(ds);
-  CPLPopErrorHandler();
-  VSIUnlink(name.c_str());
+  if (ds) gdal->close(ds);
+  gdal->popErrorHandler();
+  gdal->unlink(name.c_str());
   return out;
 }
 
@@ -114,7 +122,8 @@ EaWcsSource::EaWcsSource(std::string origin, Fetcher fetch, std::shared_ptr<Disk
 bool EaWcsSource::serves(const PixelWindow& w) const {
   if (origin_.empty() || w.z < kEaMinZoom) return false;
   const double lon = pixelLongitude(w.z, w.x0 + w.width / 2.0), lat = pixelLatitude(w.z, w.y0 + w.height / 2.0);
-  return lon > kEngland[0] && lon < kEngland[2] && lat > kEngland[1] && lat < kEngland[3];
+  // Without GDAL the model cannot be read, and the terrain tiles serve England too.
+  return lon > kEngland[0] && lon < kEngland[2] && lat > kEngland[1] && lat < kEngland[3] && gdalLibrary();
 }
 
 BlockStore<GridBlock>::Loaded EaWcsSource::load(std::int64_t bx, std::int64_t by) {
@@ -132,7 +141,8 @@ BlockStore<GridBlock>::Loaded EaWcsSource::load(std::int64_t bx, std::int64_t by
 }
 
 FillResult EaWcsSource::fill(const PixelWindow& w, ElevationGrid& grid) {
-  OGRCoordinateTransformation* transform = toNationalGrid();
+  const GdalLibrary* gdal = gdalLibrary();
+  OGRCoordinateTransformationH transform = gdal ? toNationalGrid(*gdal) : nullptr;
   if (!transform) return FillResult::Failed;
   // National Grid positions on a lattice fixed to the global pixel grid, so
   // neighbouring tiles interpolate the same points.
@@ -146,7 +156,8 @@ FillResult EaWcsSource::fill(const PixelWindow& w, ElevationGrid& grid) {
       east[j * nx + i] = pixelLongitude(w.z, double((lx0 + i) * kLattice));
       north[j * nx + i] = pixelLatitude(w.z, double((ly0 + j) * kLattice));
     }
-  if (!transform->Transform(static_cast<int>(east.size()), east.data(), north.data())) return FillResult::Failed;
+  if (!gdal->transform(transform, static_cast<int>(east.size()), east.data(), north.data(), nullptr))
+    return FillResult::Failed;
 
   std::map<std::pair<std::int64_t, std::int64_t>, std::shared_ptr<const GridBlock>> used;
   bool failed = false, any = false;

@@ -32,7 +32,8 @@ fi
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for lib in libgtk-4-1 libwebkitgtk-6.0-4 libsoup-3.0-0 libbrotli1; do
+# GDAL is loaded at run time, so its package is named by the build rather than found.
+for lib in libgtk-4-1 libwebkitgtk-6.0-4 libsoup-3.0-0 libbrotli1 'libgdal[0-9]+'; do
   echo "$depends" | grep -Eq "(^|, )$lib( |,|$)" || { echo "FAIL: no dependency on $lib" >&2; exit 1; }
 done
 if echo "$depends" | tr ',' '\n' | grep -Eq -- '-dev( |$)|nodejs|cmake|chromium'; then

@@ -11,6 +11,7 @@
 
 #include "relief/disk_cache.h"
 #include "relief/ea_wcs_source.h"
+#include "relief/gdal_library.h"
 #include "relief/relief_service.h"
 #include "relief/terrain_source.h"
 #include "synthetic_models.h"
@@ -165,6 +166,15 @@ TEST(EaWcsSource, ErrorDocumentsAndTruncatedFilesGiveAnErrorAnswer) {
   };
   auto service = makeReliefService({"http://terrain.test", "http://ea.test", fetch, {}});
   EXPECT_EQ(service->answer("/pro/svf/16/32446/21560.webp").status, 200);
+}
+
+TEST(GdalLibrary, LoadsEveryCallFromTheSystemsGdalAndSaysWhyAnotherFileWillNot) {
+  ASSERT_NE(gdalLibrary(), nullptr);
+  std::string error;
+  EXPECT_EQ(loadGdalLibrary("libcorvane-no-such-gdal.so.0", error), nullptr);
+  EXPECT_NE(error.find("libcorvane-no-such-gdal.so.0"), std::string::npos) << error;
+  EXPECT_EQ(loadGdalLibrary("libm.so.6", error), nullptr);
+  EXPECT_EQ(error, "no GDALAllRegister in it");
 }
 
 TEST(DiskCache, HitsEvictsTheLeastRecentlyUsedAndRemembersAcrossRuns) {
