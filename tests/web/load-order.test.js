@@ -12,6 +12,7 @@ const MODULES = [
   ['packs', ['i18n/en-GB.js', 'i18n/cy.js', 'i18n/fr.js', 'i18n/de.js', 'i18n/nl.js', 'i18n/es.js']],
   ['companion tables', ['i18n/search-i18n.js']],
   ['i18n', ['i18n/i18n.js']],
+  ['first paint', ['core/first-paint.js']],
   ['fold', ['map/fold.js']],
   ['renderer', ['vendor/maplibre-gl.js']],
   ['config', ['config.js', 'core/api.js']],
@@ -45,13 +46,16 @@ test('every page file index.html names is in the tree', () => {
 });
 
 // The panel must show in the user's language from its first paint: the texts are put in when
-// i18n.js runs, so every translated element of the markup comes before it, and the renderer's
-// megabyte of script after it, so the panel can paint before that loads.
+// i18n.js runs, so every translated element of the markup comes before it; first-paint.js then
+// lays the page out so it can paint, and the renderer's megabyte of script comes after both.
 test('the markup is translated and painted before the map scripts load', () => {
   const at = (text) => html.indexOf(text);
   const i18n = at('<script src="i18n/i18n.js">');
+  const firstPaint = at('<script src="core/first-paint.js">');
   const lastTranslated = Math.max(...[...html.matchAll(/data-i18n[\w-]*="/g)].map((m) => m.index));
   assert.ok(lastTranslated < i18n, 'a translated element comes after i18n.js');
   assert.ok(at('</head>') < at('<script src="vendor/maplibre-gl.js">'), 'the renderer loads in the head');
   assert.ok(at('</head>') < i18n, 'i18n.js loads before the markup');
+  assert.ok(i18n < firstPaint && firstPaint < at('<script src="vendor/maplibre-gl.js">'),
+    'the page is laid out after its texts go in and before the renderer loads');
 });
