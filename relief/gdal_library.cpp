@@ -26,28 +26,9 @@ std::unique_ptr<const GdalLibrary> loadGdalLibrary(const char* fileName, std::st
     return nullptr;
   }
   auto gdal = std::make_unique<GdalLibrary>();
-  const bool all =
-      resolve(handle, "GDALAllRegister", gdal->allRegister, error) &&
-      resolve(handle, "VSIFileFromMemBuffer", gdal->fileFromMemBuffer, error) &&
-      resolve(handle, "VSIFCloseL", gdal->closeFile, error) && resolve(handle, "VSIUnlink", gdal->unlink, error) &&
-      resolve(handle, "CPLPushErrorHandler", gdal->pushErrorHandler, error) &&
-      resolve(handle, "CPLPopErrorHandler", gdal->popErrorHandler, error) &&
-      resolve(handle, "CPLQuietErrorHandler", gdal->quietErrorHandler, error) &&
-      resolve(handle, "GDALOpenEx", gdal->openEx, error) && resolve(handle, "GDALClose", gdal->close, error) &&
-      resolve(handle, "GDALGetRasterCount", gdal->rasterCount, error) &&
-      resolve(handle, "GDALGetRasterXSize", gdal->rasterXSize, error) &&
-      resolve(handle, "GDALGetRasterYSize", gdal->rasterYSize, error) &&
-      resolve(handle, "GDALGetGeoTransform", gdal->geoTransform, error) &&
-      resolve(handle, "GDALGetRasterBand", gdal->rasterBand, error) &&
-      resolve(handle, "GDALGetRasterNoDataValue", gdal->noDataValue, error) &&
-      resolve(handle, "GDALRasterIO", gdal->rasterIO, error) &&
-      resolve(handle, "OSRNewSpatialReference", gdal->newSpatialReference, error) &&
-      resolve(handle, "OSRImportFromEPSG", gdal->importFromEpsg, error) &&
-      resolve(handle, "OSRSetAxisMappingStrategy", gdal->setAxisMappingStrategy, error) &&
-      resolve(handle, "OSRDestroySpatialReference", gdal->destroySpatialReference, error) &&
-      resolve(handle, "OCTNewCoordinateTransformation", gdal->newTransformation, error) &&
-      resolve(handle, "OCTTransform", gdal->transform, error) &&
-      resolve(handle, "OCTDestroyCoordinateTransformation", gdal->destroyTransformation, error);
+#define CORVANE_GDAL_RESOLVE(member, symbol) && resolve(handle, #symbol, gdal->member, error)
+  const bool all = true CORVANE_GDAL_CALLS(CORVANE_GDAL_RESOLVE);
+#undef CORVANE_GDAL_RESOLVE
   if (!all) return nullptr;
   gdal->allRegister();
   return gdal;

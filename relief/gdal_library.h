@@ -11,30 +11,37 @@
 
 namespace corvane::relief {
 
+// Each call the engine makes: its member below, then its name in GDAL. The struct and the loader
+// are both made from this one list, so a call cannot be declared and left unloaded.
+#define CORVANE_GDAL_CALLS(CALL) \
+  CALL(allRegister, GDALAllRegister) \
+  CALL(fileFromMemBuffer, VSIFileFromMemBuffer) \
+  CALL(closeFile, VSIFCloseL) \
+  CALL(unlink, VSIUnlink) \
+  CALL(pushErrorHandler, CPLPushErrorHandler) \
+  CALL(popErrorHandler, CPLPopErrorHandler) \
+  CALL(quietErrorHandler, CPLQuietErrorHandler) \
+  CALL(openEx, GDALOpenEx) \
+  CALL(close, GDALClose) \
+  CALL(rasterCount, GDALGetRasterCount) \
+  CALL(rasterXSize, GDALGetRasterXSize) \
+  CALL(rasterYSize, GDALGetRasterYSize) \
+  CALL(geoTransform, GDALGetGeoTransform) \
+  CALL(rasterBand, GDALGetRasterBand) \
+  CALL(noDataValue, GDALGetRasterNoDataValue) \
+  CALL(rasterIO, GDALRasterIO) \
+  CALL(newSpatialReference, OSRNewSpatialReference) \
+  CALL(importFromEpsg, OSRImportFromEPSG) \
+  CALL(setAxisMappingStrategy, OSRSetAxisMappingStrategy) \
+  CALL(destroySpatialReference, OSRDestroySpatialReference) \
+  CALL(newTransformation, OCTNewCoordinateTransformation) \
+  CALL(transform, OCTTransform) \
+  CALL(destroyTransformation, OCTDestroyCoordinateTransformation)
+
 struct GdalLibrary {
-  decltype(&GDALAllRegister) allRegister = nullptr;
-  decltype(&VSIFileFromMemBuffer) fileFromMemBuffer = nullptr;
-  decltype(&VSIFCloseL) closeFile = nullptr;
-  decltype(&VSIUnlink) unlink = nullptr;
-  decltype(&CPLPushErrorHandler) pushErrorHandler = nullptr;
-  decltype(&CPLPopErrorHandler) popErrorHandler = nullptr;
-  decltype(&CPLQuietErrorHandler) quietErrorHandler = nullptr;
-  decltype(&GDALOpenEx) openEx = nullptr;
-  decltype(&GDALClose) close = nullptr;
-  decltype(&GDALGetRasterCount) rasterCount = nullptr;
-  decltype(&GDALGetRasterXSize) rasterXSize = nullptr;
-  decltype(&GDALGetRasterYSize) rasterYSize = nullptr;
-  decltype(&GDALGetGeoTransform) geoTransform = nullptr;
-  decltype(&GDALGetRasterBand) rasterBand = nullptr;
-  decltype(&GDALGetRasterNoDataValue) noDataValue = nullptr;
-  decltype(&GDALRasterIO) rasterIO = nullptr;
-  decltype(&OSRNewSpatialReference) newSpatialReference = nullptr;
-  decltype(&OSRImportFromEPSG) importFromEpsg = nullptr;
-  decltype(&OSRSetAxisMappingStrategy) setAxisMappingStrategy = nullptr;
-  decltype(&OSRDestroySpatialReference) destroySpatialReference = nullptr;
-  decltype(&OCTNewCoordinateTransformation) newTransformation = nullptr;
-  decltype(&OCTTransform) transform = nullptr;
-  decltype(&OCTDestroyCoordinateTransformation) destroyTransformation = nullptr;
+#define CORVANE_GDAL_MEMBER(member, symbol) decltype(&symbol) member = nullptr;
+  CORVANE_GDAL_CALLS(CORVANE_GDAL_MEMBER)
+#undef CORVANE_GDAL_MEMBER
 };
 
 // Loads the library file and every call above, with its drivers registered; nullptr and a
