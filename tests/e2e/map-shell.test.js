@@ -30,7 +30,8 @@ test('the real window draws the street style under relief and reopens where it w
     await new Promise((r) => map.once('idle', r));
     const withoutRelief = pixel();
     await new Promise((r) => { map.once('moveend', r); map.jumpTo({ center: [-1.67, 51.39], zoom: 14.25 }); });
-    return { withRelief, withoutRelief, stored: localStorage.getItem('cv.view'), platform: document.documentElement.dataset.platform };`);
+    return { withRelief, withoutRelief, stored: localStorage.getItem('cv.view'), platform: document.documentElement.dataset.platform,
+      workerQueue: await CV.workerQueue };`);
 
   assert.ok(servers.street.requests.some((r) => r.path.startsWith('/planet/')), 'street tiles fetched');
   assert.ok(servers.ea.requests.length > 0, 'England relief fetched');
@@ -38,6 +39,7 @@ test('the real window draws the street style under relief and reopens where it w
   assert.ok(near(first.withoutRelief, WOOD, 10), `woodland alone: ${first.withoutRelief}`);
   assert.deepEqual(JSON.parse(first.stored), { c: [-1.67, 51.39], z: 14.25, b: 0, p: 0 });
   assert.equal(first.platform, 'desktop');
+  assert.equal(first.workerQueue, true, "the renderer's workers run their tasks on their own timer");
 
   const second = await runInShell(user, UNTIL_IDLE + 'const c = map.getCenter(); return [c.lng, c.lat, map.getZoom()];');
   assert.deepEqual(second, [-1.67, 51.39, 14.25]);

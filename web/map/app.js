@@ -70,6 +70,10 @@
   const locale = {};
   Object.keys(LOCALE_KEYS).forEach((k) => { locale[k] = t(LOCALE_KEYS[k]); });
 
+  // The renderer's workers keep their task queue to themselves (map/worker-queue.js); asked
+  // for before the map exists, so that each worker has it before its first tile.
+  const workerQueue = maplibregl.importScriptInWorkers(new URL('map/worker-queue.js', location.href).href)
+    .then(() => true, (e) => { console.warn('map workers:', e && e.message ? e.message : e); return false; });
   const map = new maplibregl.Map({
     container: 'map',
     style: style,
@@ -119,6 +123,7 @@
 
   const CV = window.CV = window.CV || {};
   CV.map = map;
+  CV.workerQueue = workerQueue;
   CV.nationalLayers = NATIONAL;
   CV.lastFix = null;
   CV.inEngland = function () {
