@@ -70,10 +70,13 @@
   const locale = {};
   Object.keys(LOCALE_KEYS).forEach((k) => { locale[k] = t(LOCALE_KEYS[k]); });
 
-  // The renderer's workers keep their task queue to themselves (map/worker-queue.js); asked
-  // for before the map exists, so that each worker has it before its first tile.
-  const workerQueue = maplibregl.importScriptInWorkers(new URL('map/worker-queue.js', location.href).href)
-    .then(() => true, (e) => { console.warn('map workers:', e && e.message ? e.message : e); return false; });
+  // WebKit (every engine that names Apple as its vendor) carries the renderer workers' messages
+  // to themselves through the page's main thread; there the workers keep their task queue on
+  // their own timer (map/worker-queue.js), asked for before the map exists so that each worker
+  // has it before its first tile. null where the engine needs nothing.
+  const workerQueue = navigator.vendor !== 'Apple Computer, Inc.' ? Promise.resolve(null)
+    : maplibregl.importScriptInWorkers(new URL('map/worker-queue.js', location.href).href)
+      .then(() => true, (e) => { console.warn('map workers:', e && e.message ? e.message : e); return false; });
   const map = new maplibregl.Map({
     container: 'map',
     style: style,

@@ -1,4 +1,4 @@
-// Loaded into each of the map renderer's workers (not into the page).
+// Loaded into each of the map renderer's workers (not into the page), in WebKit only.
 //
 // A map worker takes its tasks (a tile to fetch, a tile to parse, …) one at a time, and
 // starts the next one with a message to itself through a MessageChannel. In WebKit that
