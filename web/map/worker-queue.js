@@ -31,7 +31,8 @@
       },
       remove() { removed = true; },
     };
-    // A task started on the old channel may be on its way; its turn is given again here.
+    // A turn asked of the old channel may still be on its way, and is dropped with the
+    // channel: ask the timer for it instead.
     if (typeof channel.remove === 'function') channel.remove();
     actor.invoker.trigger();
   }
