@@ -103,6 +103,12 @@ bool hasGpuRenderNode() {
 // web process starts; a value the user set stays.
 void preferCpuPainting() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
 
+// GTK's GL renderer on a software rasteriser takes about 300 ms to start, and the window shows
+// nothing until it has; its cairo renderer shows the window at once and draws the page's frames
+// (already painted by the web process) as quickly. Set before the first window is made; a value
+// the user set stays.
+void preferCairoDrawing() { g_setenv("GSK_RENDERER", "cairo", FALSE); }
+
 }  // namespace
 
 int runDesktopHost(const CompiledConfig& config, const DesktopOptions& options, const char* programName) {
@@ -119,7 +125,10 @@ int runDesktopHost(const CompiledConfig& config, const DesktopOptions& options, 
   gtk_window_set_default_icon_name(config.product.appId.c_str());
   Host host{&config, options, nullptr};
   host.softwareGl = !hasGpuRenderNode();
-  if (host.softwareGl) preferCpuPainting();
+  if (host.softwareGl) {
+    preferCpuPainting();
+    preferCairoDrawing();
+  }
   GtkApplication* app = gtk_application_new(config.product.appId.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(activate), &host);
   g_signal_connect(app, "shutdown", G_CALLBACK(shutdown), &host);
