@@ -98,16 +98,14 @@ bool hasGpuRenderNode() {
   return found;
 }
 
-// With GL in software, WebKit's GPU painting of the page (the panel's text, shadows and controls)
-// holds up the first frames by seconds; painting on the CPU is much quicker there. Set before the
-// web process starts; a value the user set stays.
-void preferCpuPainting() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
-
-// GTK's GL renderer on a software rasteriser takes about 300 ms to start, and the window shows
-// nothing until it has; its cairo renderer shows the window at once and draws the page's frames
-// (already painted by the web process) as quickly. Set before the first window is made; a value
-// the user set stays.
-void preferCairoDrawing() { g_setenv("GSK_RENDERER", "cairo", FALSE); }
+// With GL in software, drawing on the CPU is much quicker: WebKit's GPU painting of the page (the
+// panel's text, shadows and controls) holds up the first frames by seconds, and GTK's GL renderer
+// takes about 300 ms to start before the window shows anything, where its cairo renderer shows it
+// at once. Set before the web process starts and the first window is made; values the user set stay.
+void preferCpuDrawing() {
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
+}
 
 }  // namespace
 
@@ -125,10 +123,7 @@ int runDesktopHost(const CompiledConfig& config, const DesktopOptions& options, 
   gtk_window_set_default_icon_name(config.product.appId.c_str());
   Host host{&config, options, nullptr};
   host.softwareGl = !hasGpuRenderNode();
-  if (host.softwareGl) {
-    preferCpuPainting();
-    preferCairoDrawing();
-  }
+  if (host.softwareGl) preferCpuDrawing();
   GtkApplication* app = gtk_application_new(config.product.appId.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(activate), &host);
   g_signal_connect(app, "shutdown", G_CALLBACK(shutdown), &host);
