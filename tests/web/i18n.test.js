@@ -292,9 +292,15 @@ test('companion tables fill every language in load order and overwrite nothing',
   CVI18n.set('en-GB');
   assert.equal(CVI18n.t('common.close'), 'Close', 'a pack text is never overwritten');
 
-  // A table pushed after start-up is visible at once.
+  // A table pushed after start-up is visible at once; a row gives one key in every language,
+  // and a row of one text is that text everywhere.
   runScript(window, { source: `window.CV_I18N_TABLES.push({ single: { 'en-GB': { 'terrain.noData': 'No terrain data here' } } });` });
   assert.equal(CVI18n.t('terrain.noData'), 'No terrain data here');
+  runScript(window, { source: `window.CV_I18N_TABLES.push({ prefix: 'finds.', rows: [
+    ['save', 'Save', 'Cadw', 'Enregistrer', 'Speichern', 'Opslaan', 'Guardar'], ['unit', 'm']] });` });
+  assert.equal(CVI18n.t('finds.save'), 'Save');
+  CVI18n.set('cy');
+  assert.deepEqual([CVI18n.t('finds.save'), CVI18n.t('finds.unit')], ['Cadw', 'm']);
 });
 
 function serialise(table) {

@@ -9,18 +9,35 @@
     return i18n && typeof i18n.t === 'function' ? i18n.t(key, params) : key;
   };
 
-  // A longitude brought into [-180, 180).
   const byId = (id) => document.getElementById(id);
 
   // A module that loads later, or null when this build or page lacks it.
   const later = (name) => window[name] || null;
 
+  // A longitude brought into [-180, 180).
   const wrapLng = (lng) => ((((lng + 180) % 360) + 360) % 360) - 180;
+
+  // A module spread over several files: `record` is what it publishes on window under its
+  // name (put there at the first call), `parts` what its own files share with each other.
+  // Each file takes both here and ends with its export list:
+  //   const { record, parts } = CVUtil.module('CVFinds'); ...; Object.assign(parts, { a, b });
+  const modules = new Map();
+  const module = (name) => {
+    let entry = modules.get(name);
+    if (!entry) {
+      const existing = window[name];
+      entry = Object.freeze({ record: existing && typeof existing === 'object' ? existing : {}, parts: {} });
+      modules.set(name, entry);
+      window[name] = entry.record;
+    }
+    return entry;
+  };
 
   window.CVUtil = Object.freeze({
     t,
     byId,
     later,
+    module,
     wrapLng,
     // The WGS84 ellipsoid: equatorial radius in metres and flattening.
     WGS84_A: 6378137,

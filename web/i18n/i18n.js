@@ -26,7 +26,10 @@
   // Companion tables: modules with their own small translation tables queue
   // them before the runtime starts, and from then on a push applies at once:
   //   (window.CV_I18N_TABLES = window.CV_I18N_TABLES || []).push({
-  //     prefix: 'layers.', keys: ['opacity', ...],          // suffixes, in order
+  //     prefix: 'finds.', rows: [                           // one row a key: suffix, then the
+  //       ['save', 'Save', 'Cadw', 'Enregistrer', ...],     // texts in LANGUAGES order; a row
+  //       ['unit', 'm'] ],                                  // with one text is the same in all
+  //     prefix: 'layers.', keys: ['opacity', ...],          // (older shape) suffixes, in order
   //     texts: { 'en-GB': ['Opacity', ...], cy: [...], ... }, // one array per language
   //     single: { 'en-GB': { 'history.imprint': '...' }, ... }, // optional whole keys
   //     derive: function (strings, lang) { return { key: text } } // optional, from texts present
@@ -43,6 +46,10 @@
       const texts = table.texts && table.texts[lang];
       if (table.keys && texts) {
         table.keys.forEach((suffix, i) => { put((table.prefix || '') + suffix, texts[i]); });
+      }
+      if (Array.isArray(table.rows)) {
+        const column = LANGUAGES.indexOf(lang) + 1;
+        table.rows.forEach((row) => { put((table.prefix || '') + row[0], row.length === 2 ? row[1] : row[column]); });
       }
       const single = table.single && table.single[lang];
       if (single) Object.keys(single).forEach((key) => { put(key, single[key]); });
