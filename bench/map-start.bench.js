@@ -75,7 +75,7 @@ async function barePage(url) {
         ea: { ...style.sources.ea, tiles: [ea.tiles[0]] },
       };
       delete style.glyphs;
-      const view = window.CVViewState.DEFAULT;
+      const view = window.CVUtil.module('CV').parts.viewState.DEFAULT;
       return { style, center: view.center, zoom: view.zoom };
     });
     return `<!DOCTYPE html>

@@ -55,7 +55,7 @@ for (const accuracy of [0, 250]) {
   const cold = [], warm = [];
   for (const [lng, lat] of positions) {
     const window = openWindow();
-    await window.CVSafety.data.ready;
+    await window.CVUtil.module('CVSafety').parts.data.ready;
     cold.push((await timed(() => window.checkProtected(lng, lat, accuracy)))[0]);
     warm.push((await timed(() => window.checkProtected(lng, lat, accuracy)))[0]);
     await window.happyDOM.close();
@@ -76,7 +76,7 @@ for (const [label, box] of Object.entries(views)) {
   let features = 0;
   for (const [lng, lat] of positions.map(([x, y]) => [Math.min(x, -1.1), Math.min(y, 54.4)])) {
     const window = openWindow();
-    await window.CVSafety.data.ready;
+    await window.CVUtil.module('CVSafety').parts.data.ready;
     const bounds = box(lng, lat);
     const [ms, collection] = await timed(() => window.cachedMonuments(bounds));
     cold.push(ms);

@@ -88,7 +88,7 @@ async function measureInPage({ names, typo, linkList }) {
   const realFetch = window.fetch;
   let fetched = 0;
   window.fetch = (...a) => { fetched++; return realFetch(...a); };
-  const X = CVSearch._index;
+  const X = CVUtil.module('CVSearch').parts;
   await Promise.all(['places/', 'heritage/'].map((root) => X.readIndex(root).catch(() => null)));
   const warm = [], cold = [];
   for (const name of names) {

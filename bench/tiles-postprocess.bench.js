@@ -29,7 +29,7 @@ try {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   const results = await page.evaluate(async (count) => {
-    const { postProcess, decodeImage } = CVOffline.parts;
+    const { postProcess, decodeImage } = CVUtil.module('CVOffline').parts;
     const DISTINCT = 50; // distinct tiles, each tidied count / DISTINCT times
     // Relief-like tiles: smooth shading with noise, and 8 % painted-white no-data pixels for the knock-out case.
     async function tile(seed, { white = 0, uniform = null } = {}) {

@@ -44,14 +44,14 @@ const PAGE_HELPERS = () => {
   /** One tile through the scheme: { bytes } or { error, code, name }. */
   T.load = async (id, z, x, y, signal) => {
     try {
-      return { bytes: toArray(await CVOffline.parts.loadTile(id, z, x, y, signal)) };
+      return { bytes: toArray(await CVUtil.module('CVOffline').parts.loadTile(id, z, x, y, signal)) };
     } catch (err) {
       return { error: err.message, code: err.code, name: err.name };
     }
   };
   /** Stores a bare area record (a tile is only saved for an area that exists). */
   T.area = async (areaId) => {
-    const db = await CVOffline.parts.openTileDb();
+    const db = await CVUtil.module('CVOffline').parts.openTileDb();
     await new Promise((resolve, reject) => {
       const tx = db.transaction('areas', 'readwrite');
       tx.objectStore('areas').put({ id: areaId, name: areaId, done: false });
@@ -61,10 +61,10 @@ const PAGE_HELPERS = () => {
   };
   T.save = async (id, z, x, y, bytes, area) => {
     await T.area(area);
-    return CVOffline.parts.saveTileForArea(`${id}/${z}/${x}/${y}`, new Uint8Array(bytes).buffer, area);
+    return CVUtil.module('CVOffline').parts.saveTileForArea(`${id}/${z}/${x}/${y}`, new Uint8Array(bytes).buffer, area);
   };
   T.record = async (key) => {
-    const r = await CVOffline.parts.readTileRecord(key);
+    const r = await CVUtil.module('CVOffline').parts.readTileRecord(key);
     return r && { ...r, d: r.d && toArray(r.d) };
   };
   T.origin = (name) => CORVANE.origins[name];
@@ -77,7 +77,7 @@ const PAGE_HELPERS = () => {
  */
 export async function openTilePage(t, options = {}) {
   const opened = await openPage(t, { hash: '4/0/-30', ...options });
-  await opened.page.waitForFunction(() => window.CVOffline && window.CVOffline.parts && window.CVOffline.parts.loadTile);
+  await opened.page.waitForFunction(() => window.CVOffline && window.CVOffline.wrap && window.CVUtil.module('CVOffline').parts.loadTile);
   await opened.page.evaluate(PAGE_HELPERS);
   return opened;
 }

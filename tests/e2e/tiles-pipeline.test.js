@@ -257,9 +257,9 @@ test('the tile store: verification clears bad copies and a fetch repairs them; c
     const k2 = 'hist-2/12/11/20';
     await Promise.all([T.save('hist-2', 12, 11, 20, goodBytes, 'a2'), T.save('hist-2', 12, 11, 20, goodBytes, 'a3')]);
     const shared = await T.record(k2);
-    await CVOffline.internal.deleteAreaTiles('a2');
+    await CVUtil.module('CVOffline').parts.areaDownload.deleteAreaTiles('a2');
     const afterOne = await T.record(k2);
-    await CVOffline.internal.deleteAreaTiles('a3');
+    await CVUtil.module('CVOffline').parts.areaDownload.deleteAreaTiles('a3');
     const afterBoth = await T.record(k2);
     return { before, offline, cleared, online, repaired, shared, afterOne, afterBoth };
   }, good);
@@ -311,7 +311,7 @@ test('offline, a saved ancestor that will not decode gives way to the next one; 
 test('a tile saved for an area while the area is deleted leaves no record behind, whichever starts first', async (t) => {
   const { page } = await openTilePage(t);
   const outcome = await page.evaluate(async () => {
-    const { saveTileForArea, deleteAreaTiles } = CVOffline.internal;
+    const { saveTileForArea, deleteAreaTiles } = CVUtil.module('CVOffline').parts.areaDownload;
     const settle = (p) => p.then(() => 'ok', (e) => e.code || e.message);
     const cases = {};
     for (const [i, order] of ['delete first', 'save first'].entries()) {

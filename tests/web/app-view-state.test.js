@@ -10,7 +10,7 @@ function viewState(stored, url = 'http://app.test/') {
     url,
     before: (w) => { if (stored !== undefined) w.localStorage.setItem('cv.view', stored); },
   });
-  const VS = window.CVViewState;
+  const VS = window.CVUtil.module('CV').parts.viewState;
   return { VS, window, initial: () => JSON.parse(JSON.stringify(VS.initial(window.location.hash, window.localStorage))) };
 }
 

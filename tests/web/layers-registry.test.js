@@ -248,7 +248,7 @@ describe('texts', () => {
 
 describe('data rules', () => {
   const window = loadLayers();
-  const P = window.CVLayerParts;
+  const P = window.CVUtil.module('layers', { onWindow: false }).parts;
 
   test('density files: threshold exactly 5, cells of three finite numbers counting at least 5', () => {
     const good = { threshold: 5, cells: [[-1.5, 52.1, 5], [-1.4, 52.2, 36]] };

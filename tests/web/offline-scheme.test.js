@@ -18,7 +18,7 @@ function page({ before } = {}) {
       if (before) before(w);
     },
   });
-  return { window, internal: window.CVOffline.parts };
+  return { window, internal: window.CVUtil.module('CVOffline').parts };
 }
 
 test('templates resolve their first placeholders, with the tile extent in shortest form', async (t) => {

@@ -39,7 +39,7 @@ function page({ files = monumentFiles(), storage = {} } = {}) {
     const box = $('coverNote');
     return box && !box.hidden ? box.textContent : null;
   };
-  return { window, reads, notice, note, $, ready: window.CVSafety.data.ready };
+  return { window, reads, notice, note, $, ready: window.CVUtil.module('CVSafety').parts.data.ready };
 }
 
 const north = (metres) => SQUARE.north + metres / M_PER_DEG_LAT;

@@ -121,7 +121,7 @@ export function searchPage({ answers = {}, storage = {}, api = 'http://api.test'
     message: () => doc.getElementById('srch-msg').textContent,
     open: () => !doc.getElementById('srch-pop').hidden,
     recents: () => JSON.parse(window.localStorage.getItem('cv.searchRecent') || 'null'),
-    parts: () => window.CVSearch.uiParts
+    parts: () => window.CVUtil.module('CVSearch').parts
   };
   return page;
 }

@@ -41,7 +41,7 @@ function page() {
   };
   runScript(window, 'tiles/terrain-status.js');
   const box = window.document.getElementById('terrainStatus');
-  return { window, map, box, record: window.CVOffline.parts.recordAvailability };
+  return { window, map, box, record: window.CVUtil.module('CVOffline').parts.recordAvailability };
 }
 
 // Zoom-14 tile holding the point (3.1, 45.7): the level drawn at map zoom 13.4.

@@ -21,14 +21,16 @@
   // name (put there at the first call), `parts` what its own files share with each other.
   // Each file takes both here and ends with its export list:
   //   const { record, parts } = CVUtil.module('CVFinds'); ...; Object.assign(parts, { a, b });
+  // A module that publishes only members on CV (layers) passes { onWindow: false }: its record
+  // then stays off window, for the module to hang where it belongs.
   const modules = new Map();
-  const module = (name) => {
+  const module = (name, { onWindow = true } = {}) => {
     let entry = modules.get(name);
     if (!entry) {
-      const existing = window[name];
+      const existing = onWindow ? window[name] : null;
       entry = Object.freeze({ record: existing && typeof existing === 'object' ? existing : {}, parts: {} });
       modules.set(name, entry);
-      window[name] = entry.record;
+      if (onWindow) window[name] = entry.record;
     }
     return entry;
   };

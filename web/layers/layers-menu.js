@@ -6,7 +6,7 @@
   const CV = window.CV;
   const layers = CV && CV.layers;
   const S = window.CVLayerStrings;
-  const P = window.CVLayerParts;
+  const { parts: P } = window.CVUtil.module('layers', { onWindow: false });
   const map = CV && CV.map;
   if (!layers || !S || !P || !map) return;
 

@@ -4,7 +4,7 @@
 (function () {
   'use strict';
 
-  const parts = (window.CVLayerParts = window.CVLayerParts || {});
+  const { parts } = window.CVUtil.module('layers', { onWindow: false });
 
   const SNAPSHOT = '2026-11-07';
   const ATLAS = 'https://hillforts.arch.ox.ac.uk';
@@ -164,6 +164,7 @@
     return list;
   }
 
-  parts.builtIn = builtIn;
-  parts.cdn = (origins) => (typeof (origins || {}).tiles === 'string' ? origins.tiles.replace(/\/+$/, '') : '') + '/layers/';
+  const cdn = (origins) => (typeof (origins || {}).tiles === 'string' ? origins.tiles.replace(/\/+$/, '') : '') + '/layers/';
+
+  Object.assign(parts, { builtIn, cdn });
 })();

@@ -4,7 +4,7 @@
 (function () {
   'use strict';
 
-  const parts = (window.CVLayerParts = window.CVLayerParts || {});
+  const { parts } = window.CVUtil.module('layers', { onWindow: false });
   const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
 
   const ID = /^[a-z][a-z0-9-]*$/;

@@ -7,7 +7,7 @@
   const CV = window.CV;
   const map = CV && CV.map;
   const S = window.CVLayerStrings;
-  const P = window.CVLayerParts;
+  const { parts: P } = window.CVUtil.module('layers', { onWindow: false });
   if (!map || !S || !P) return;
 
   const config = window.CORVANE || {};

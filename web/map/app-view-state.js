@@ -58,7 +58,8 @@
     try { return window.localStorage; } catch (e) { return null; }
   }
 
-  window.CVViewState = Object.freeze({
+  const { parts } = window.CVUtil.module('CV');
+  parts.viewState = Object.freeze({
     KEY: KEY, DEFAULT: DEFAULT, MAX_PITCH: MAX_PITCH,
     parse: parse, initial: initial, serialise: serialise, save: save, storage: localStore
   });

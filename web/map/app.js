@@ -11,7 +11,8 @@
   const { t, byId: $, later } = window.CVUtil;
   const config = window.CORVANE || {};
   const I18n = window.CVI18n;
-  const VS = window.CVViewState;
+  const { record: CV, parts } = window.CVUtil.module('CV');
+  const VS = parts.viewState;
   const store = VS.storage();
   const VIEWS = window.PRO_VIEWS || ['hillshade', 'detail', 'slrm', 'svf', 'combined'];
   const NATIONAL = window.NATIONAL || [];
@@ -124,7 +125,6 @@
   let styleReady = false;
   let hd = null;
 
-  const CV = window.CV = window.CV || {};
   CV.map = map;
   CV.workerQueue = workerQueue;
   CV.nationalLayers = NATIONAL;

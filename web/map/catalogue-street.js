@@ -1,9 +1,9 @@
 // Street base map: the layers drawn from the OpenFreeMap vector tiles (source "ofm").
-// Publishes CVStreetStyle = { base, hybrid, labels, roadWidth, ROAD_CLASSES }:
+// Gives the catalogue's parts streetStyle = { base, hybrid, labels, roadWidth, ROAD_CLASSES }:
 //   base    the 11 street layers, bottom to top (shown for the "topo" base)
 //   hybrid  the 2 line layers drawn over satellite imagery (hidden at first)
 //   labels  the 8 name label layers (shown over both "topo" and "hybrid")
-// The catalogue (catalogue.js) folds these into CVCatalogue.street.
+// The catalogue (catalogue.js, the same module) folds these into its style.
 (() => {
   'use strict';
 
@@ -158,5 +158,6 @@
     }),
   ];
 
-  window.CVStreetStyle = Object.freeze({ base, hybrid, labels, roadWidth, ROAD_CLASSES });
+  const { parts } = window.CVUtil.module('CVCatalogue');
+  parts.streetStyle = Object.freeze({ base, hybrid, labels, roadWidth, ROAD_CLASSES });
 })();

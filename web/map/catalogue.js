@@ -34,7 +34,8 @@
 
   const config = window.CORVANE || {};
   const origins = config.origins || {};
-  const street = window.CVStreetStyle;
+  const { record, parts } = window.CVUtil.module('CVCatalogue');
+  const street = parts.streetStyle;
   const api = window.CVApi;
 
   const origin = (name) => (typeof origins[name] === 'string' ? origins[name].replace(/\/+$/, '') : '');
@@ -366,7 +367,7 @@
   window.DEMO_SITES = DEMO_SITES;
   window.ENGLAND_BOUNDS = ENGLAND_BOUNDS;
 
-  window.CVCatalogue = Object.freeze({
+  Object.freeze(Object.assign(record, {
     national: NATIONAL,
     proAreas: PRO_AREAS,
     views: PRO_VIEWS,
@@ -381,5 +382,5 @@
     glyphs,
     wrap,
     style,
-  });
+  }));
 })();

@@ -6,7 +6,8 @@
 (function () {
   'use strict';
 
-  const G = window.CVSafety.geometry;
+  const { parts } = window.CVUtil.module('CVSafety');
+  const G = parts.geometry;
   const FOLDER = 'monuments/';
   const MAX_VIEW_CELLS = 80;
   const LIST_ENTRY = 'https://historicengland.org.uk/listing/the-list/list-entry/';
@@ -129,5 +130,5 @@
     return [...byEntry.values()];
   }
 
-  window.CVSafety.data = Object.freeze({ ready, state: () => state, area, nearby, readCell });
+  parts.data = Object.freeze({ ready, state: () => state, area, nearby, readCell });
 })();

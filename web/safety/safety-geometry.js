@@ -95,10 +95,9 @@
     return best === 0 ? Number.MIN_VALUE : best;
   }
 
-  const safety = window.CVSafety = window.CVSafety || {};
-  safety.englandLand = englandLand;
-  safety.outsideEngland = outsideEngland;
-  safety.geometry = Object.freeze({
+  const { record: safety, parts } = window.CVUtil.module('CVSafety');
+  Object.assign(safety, { englandLand, outsideEngland });
+  parts.geometry = Object.freeze({
     M_LAT, M_LON, finite, inEnglandBox, englandLand, outsideEngland, cellNames, cellIndex, distance,
   });
 })();

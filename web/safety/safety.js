@@ -5,9 +5,9 @@
 (function () {
   'use strict';
 
-  const safety = window.CVSafety;
-  const G = safety.geometry;
-  const data = safety.data;
+  const { record: safety, parts } = window.CVUtil.module('CVSafety');
+  const G = parts.geometry;
+  const data = parts.data;
   const I18n = window.CVI18n;
   const t = (key, params) => (I18n ? I18n.t(key, params) : key);
   const number = (n) => (I18n ? I18n.number(n) : String(n));

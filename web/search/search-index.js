@@ -736,7 +736,8 @@
     for (const root of ROOTS) if (!rootState(root).absent) readIndex(root).catch(() => {});
   }
 
-  const record = window.CVSearch = window.CVSearch || {};
+  const { record, parts } = window.CVUtil.module('CVSearch');
+  Object.assign(parts, { nameSearch, placeResults, displayItem, readIndex, readJSON, rootState, prepareRecent, US_STATES, tr });
   Object.assign(record, {
     norm,
     match(name, query) {
@@ -751,7 +752,5 @@
     km,
     warm,
     placeSearch,
-    // Shared with the rest of the search module.
-    _index: { nameSearch, placeResults, displayItem, readIndex, readJSON, rootState, prepareRecent, US_STATES, tr }
   });
 })();

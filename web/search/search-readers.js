@@ -358,7 +358,7 @@
   }
 
   // The search module loads later and adds its own members to the same record.
-  const record = window.CVSearch = window.CVSearch || {};
+  const { record } = window.CVUtil.module('CVSearch');
   Object.assign(record, {
     parseCoords, parseGrid, parseGridSystems, parsePlusCode, readPositions, coordItem, describeEntries,
     squares: SQUARES

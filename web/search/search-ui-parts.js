@@ -1,10 +1,9 @@
 // The search box's pure helpers: the bold match in a title, distances, icons,
 // the merge of online results and the stored recent searches. The search box
-// files share them on CVSearch.uiParts.
+// files share them on the search module's parts.
 (() => {
   'use strict';
-  const S = window.CVSearch;
-  if (!S) return;
+  const { record: S, parts } = window.CVUtil.module('CVSearch');
 
   const norm = (text) => (typeof S.norm === 'function' ? S.norm(String(text || '')) : String(text || '').toLowerCase().trim());
   const compact = (text) => norm(text).replace(/ /g, '');
@@ -231,8 +230,8 @@
     return `${params.get('lat')}, ${params.get('lon')}`;
   }
 
-  S.uiParts = {
+  Object.assign(parts, {
     norm, compact, boldRange, distanceText, hasPosition, iconFor, tintOf, iconElement, merge,
     readRecents, saveRecent, clearRecents, recentEntry, incomingText, startupText, MAX_TEXT
-  };
+  });
 })();

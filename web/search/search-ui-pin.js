@@ -3,8 +3,8 @@
 // link with its sharing.
 (() => {
   'use strict';
-  const S = window.CVSearch;
-  if (!S || !S.uiParts) return;
+  const { parts } = window.CVUtil.module('CVSearch');
+  if (!parts.hasPosition) return;
   const { t } = window.CVUtil;
   const CV = () => window.CV || {};
   const SQUARE_ID = 'srch-sq';
@@ -63,7 +63,7 @@
     removePin();
     const m = map();
     const gl = window.maplibregl;
-    if (!m || !gl || !S.uiParts.hasPosition(item)) return;
+    if (!m || !gl || !parts.hasPosition(item)) return;
     const name = item.short || item.title || '';
     const el = document.createElement('div');
     el.className = 'srch-pin';
@@ -134,5 +134,5 @@
     }
   }
 
-  S.uiParts.pin = Object.freeze({ placePin, removePin, spotLink, shareSpot, current: () => marker });
+  parts.pin = Object.freeze({ placePin, removePin, spotLink, shareSpot, current: () => marker });
 })();

@@ -3,8 +3,7 @@
 // looked up online, and a pick that flies the map to the result and pins it.
 (() => {
   'use strict';
-  const S = window.CVSearch;
-  const P = S && S.uiParts;
+  const { record: S, parts: P } = window.CVUtil.module('CVSearch');
   const { t, byId } = window.CVUtil;
   const form = byId('search');
   const input = byId('q');

@@ -6,10 +6,9 @@
 (() => {
   'use strict';
 
-  const S = window.CVSearch = window.CVSearch || {};
-  const X = S._index;
-  if (!X) return;
-  const { nameSearch, placeResults, displayItem, readIndex, readJSON, prepareRecent, US_STATES, tr } = X;
+  const { record: S, parts } = window.CVUtil.module('CVSearch');
+  if (!parts.nameSearch) return;
+  const { nameSearch, placeResults, displayItem, readIndex, readJSON, prepareRecent, US_STATES, tr } = parts;
   const norm = S.norm, shortName = S.shortName, km = S.km;
   const compact = (text) => norm(text).replace(/ /g, '');
   const LIMIT = 8;

@@ -2,9 +2,7 @@
 // services, streamed bodies, and IGN's "No data found" replies.
 (() => {
   'use strict';
-  const CVOffline = (window.CVOffline = window.CVOffline || {});
-  // The tile scheme's own files share their members on CVOffline.parts; no other module reads it.
-  const parts = (CVOffline.parts = CVOffline.parts || {});
+  const { parts } = window.CVUtil.module('CVOffline');
 
   const IDLE_MS = 8000;
   const IGN_NO_DATA_LIMIT = 512;

@@ -3,9 +3,7 @@
 // pixels are knocked out. Untouched tiles keep the provider's encoding.
 (() => {
   'use strict';
-  const CVOffline = (window.CVOffline = window.CVOffline || {});
-  // The tile scheme's own files share their members on CVOffline.parts; no other module reads it.
-  const parts = (CVOffline.parts = CVOffline.parts || {});
+  const { parts } = window.CVUtil.module('CVOffline');
 
   // A fresh buffer each time: the renderer may transfer (detach) what it is given.
   const empty = () => new ArrayBuffer(0);

@@ -3,9 +3,7 @@
 // compares revisions, so two writers never lose an area id or a newer tile.
 (() => {
   'use strict';
-  const CVOffline = (window.CVOffline = window.CVOffline || {});
-  // The tile scheme's own files share their members on CVOffline.parts; no other module reads it.
-  const parts = (CVOffline.parts = CVOffline.parts || {});
+  const { parts } = window.CVUtil.module('CVOffline');
 
   const DB_NAME = 'cv-tiles';
   const DB_VERSION = 1;

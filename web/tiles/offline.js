@@ -8,18 +8,16 @@
 // pixels, and falls back to a saved coarser tile when nothing else can be had.
 //
 // CVOffline: wrap(id, template, raster, inside, options), terrainAvailability().
-// CVOffline.parts: the members the tile scheme's files (offline-store, offline-fetch,
-// offline-pixels, offline, loaded in that order) share among themselves.
-// CVOffline.internal: the few the offline area download uses: the source registry
+// Its parts (CVUtil.module('CVOffline').parts) are what the tile scheme's files (offline-store,
+// offline-fetch, offline-pixels, offline, loaded in that order) share among themselves.
+// parts.areaDownload: the few the offline area download uses, in one place: the source registry
 // (sources), tileKey, resolveTileUrl(source, z, x, y), mayHoldData(record, z, x, y),
 // openTileDb, readSavedTile(key, source, z, x, y), saveTileForArea(key, bytes, areaId),
 // deleteAreaTiles(areaId), fetchWithIdleTimeout(attempt, signal),
 // readBodyWithProgress(response, progress), detectIgnNoData(response, id, z, x, y), isAbort.
 (() => {
   'use strict';
-  const CVOffline = (window.CVOffline = window.CVOffline || {});
-  // The tile scheme's own files share their members on CVOffline.parts; no other module reads it.
-  const parts = (CVOffline.parts = CVOffline.parts || {});
+  const { record: CVOffline, parts } = window.CVUtil.module('CVOffline');
 
   const SCHEME = 'cvc';
   const R = 20037508.342789244;
@@ -353,10 +351,9 @@
     readBodyWithProgress, detectIgnNoData, isAbort } = parts;
   // Whoever takes the store's connection may write to it, so the start-up "nothing saved" no longer holds.
   const openTileDbToWrite = () => { parts.noteWrite(); return openTileDb(); };
-  CVOffline.internal = Object.freeze({
+  parts.areaDownload = Object.freeze({
     sources, tileKey, resolveTileUrl, mayHoldData, openTileDb: openTileDbToWrite, readSavedTile, saveTileForArea,
     deleteAreaTiles, fetchWithIdleTimeout, readBodyWithProgress, detectIgnNoData, isAbort,
   });
-  CVOffline.wrap = wrap;
-  CVOffline.terrainAvailability = terrainAvailability;
+  Object.assign(CVOffline, { wrap, terrainAvailability });
 })();
