@@ -6,37 +6,202 @@ import assert from 'node:assert/strict';
 import { readFileSync, existsSync } from 'node:fs';
 import { webRoot } from './page-env.js';
 
-// [module, its files in load order]; config.js is written by the build.
+// The page's modules in load order: the files of each, the window names it publishes, the page
+// names it reads (published by itself or an earlier module), and the names it looks up only at
+// the moment of use and does without when absent (later modules, the shell's and tests' hooks).
+// One row a module; a new module adds its row where the load order puts it. config.js is
+// written by the build, and the renderer is a vendored file: both are taken as declared.
 const MODULES = [
-  ['platform', ['core/platform.js', 'core/util.js']],
-  ['packs', ['i18n/en-GB.js', 'i18n/cy.js', 'i18n/fr.js', 'i18n/de.js', 'i18n/nl.js', 'i18n/es.js']],
-  ['companion tables', ['i18n/search-i18n.js']],
-  ['i18n', ['i18n/i18n.js']],
-  ['first paint', ['core/first-paint.js']],
-  ['fold', ['map/fold.js']],
-  ['renderer', ['vendor/maplibre-gl.js']],
-  ['config', ['config.js', 'core/api.js']],
-  ['osgrid', ['grid/osgrid.js']],
-  ['coverage', ['coverage/ring-set.js', ...['us-lower48', 'nl-ahn', 'nl-abroad', 'nz-linz', 'ca-hrdem', 'ca-land',
-    'dk-dhm', 'dk-abroad', 'at-als', 'at-abroad', 'outlines', 'france-coverage'].map((m) => `coverage/data/${m}.js`)]],
-  ['offline', ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js']],
-  ['app', ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/app-ui.js', 'map/app-tile-notice.js']],
-  ['terrain-status', ['tiles/terrain-status.js']],
-  ['safety', ['safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js']],
-  ['search-coords', ['search/search-coords.js']],
-  ['search-links', ['search/search-links.js']],
-  ['search', ['search/search-readers.js', 'search/search-index.js', 'search/search.js']],
-  ['search-ui', ['search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui.js']],
-  ['strings-layers', ['layers/strings-layers.js']],
-  ['layers', ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js']],
-  ['layers-menu', ['layers/layers-menu.js']],
+  { module: 'platform', files: ['core/platform.js', 'core/util.js'], publishes: ['CVPlatform', 'CVUtil'],
+    optional: ['CORVANE', 'CVI18n', '__CORVANE_DESKTOP__', 'Capacitor', 'cordova'] },
+  { module: 'packs', files: ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((l) => `i18n/${l}.js`) },
+  { module: 'companion tables', files: ['i18n/search-i18n.js'] },
+  { module: 'i18n', files: ['i18n/i18n.js'], publishes: ['CVI18n'] },
+  { module: 'first paint', files: ['core/first-paint.js'] },
+  { module: 'fold', files: ['map/fold.js'], publishes: ['CVFold'] },
+  { module: 'renderer', files: ['vendor/maplibre-gl.js'], publishes: ['maplibregl'] },
+  { module: 'config', files: ['config.js', 'core/api.js'], publishes: ['CORVANE', 'CVApi'] },
+  { module: 'osgrid', files: ['grid/osgrid.js'], publishes: ['OSGrid'] },
+  { module: 'coverage', files: ['coverage/ring-set.js', ...['us-lower48', 'nl-ahn', 'nl-abroad', 'nz-linz', 'ca-hrdem', 'ca-land',
+    'dk-dhm', 'dk-abroad', 'at-als', 'at-abroad', 'outlines', 'france-coverage'].map((m) => `coverage/data/${m}.js`)],
+  publishes: ['CVRingSet', 'US_LOWER48', 'inUSLower48', 'NL_AHN', 'inNetherlands', 'NL_ABROAD', 'nearAbroadNL', 'NZ_LINZ',
+    'inNewZealand', 'CA_HRDEM', 'inCanadaHRDEM', 'CA_LAND', 'inCanadaLand', 'DK_DHM', 'inDenmark', 'DK_ABROAD', 'nearAbroadDK',
+    'AT_ALS', 'inAustria', 'AT_ABROAD', 'nearAbroadAT', 'CV_OUTLINES', 'CVFranceCoverage'] },
+  { module: 'offline', files: ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js'],
+    publishes: ['CVOffline'], reads: ['CVUtil', 'CV_OUTLINES', 'CORVANE', 'maplibregl'] },
+  { module: 'app', files: ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/app-ui.js', 'map/app-tile-notice.js'],
+    publishes: ['CVCatalogue', 'NATIONAL', 'PRO_AREAS', 'PRO_VIEWS', 'DEMO_SITES', 'ENGLAND_BOUNDS', 'CV', 'CVPinHash', 'view', 'lastPlace', 'toast'],
+    reads: ['CVUtil', 'CORVANE', 'CVApi', 'CVFranceCoverage', 'CVOffline', 'CVI18n', 'maplibregl'],
+    optional: ['CVBeacon', 'CVHighDetail', 'CVEngagement', 'cachedMonuments', 'checkProtected', 'CVSafety', 'CVSearch'] },
+  { module: 'terrain-status', files: ['tiles/terrain-status.js'], reads: ['CV', 'CVOffline', 'CVI18n'] },
+  { module: 'safety', files: ['safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js'],
+    publishes: ['CVSafety', 'CVMonuments', 'checkProtected', 'cachedMonuments', 'prefetchMonuments'], reads: ['CVUtil', 'CV', 'CVI18n'],
+    optional: ['CVBeacon'] },
+  { module: 'search-coords', files: ['search/search-coords.js'], publishes: ['CVCoords'], reads: ['CVUtil', 'OSGrid'] },
+  { module: 'search-links', files: ['search/search-links.js'], publishes: ['CVLinks'], reads: ['CORVANE'] },
+  { module: 'search', files: ['search/search-readers.js', 'search/search-index.js', 'search/search.js'], publishes: ['CVSearch'],
+    reads: ['CVUtil', 'CVI18n', 'CVCoords', 'OSGrid', 'CVLinks', 'CVApi'] },
+  { module: 'search-ui', files: ['search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui.js'],
+    reads: ['CVUtil', 'CVSearch', 'CV', 'OSGrid', 'maplibregl', 'CORVANE'] },
+  { module: 'strings-layers', files: ['layers/strings-layers.js'], publishes: ['CVLayerStrings'], reads: ['CVI18n'] },
+  { module: 'layers', files: ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js'],
+    reads: ['CVUtil', 'CV', 'CVLayerStrings', 'CORVANE', 'CVI18n', 'toast', 'CVOffline', 'CVCatalogue', 'NATIONAL'],
+    optional: ['CV_LAYER_ASSETS_LIVE', 'saveFile'] },
+  { module: 'layers-menu', files: ['layers/layers-menu.js'], reads: ['CVUtil', 'CV', 'CVLayerStrings'] },
 ];
+
+// The translation drop boxes: whichever file comes first makes them, many add to them, and the
+// runtime takes them over.
+const SHARED = new Set(['CV_I18N', 'CV_I18N_TABLES']);
+// What pages read off window that no module of ours publishes.
+const BROWSER = new Set(['addEventListener', 'removeEventListener', 'dispatchEvent', 'localStorage', 'navigator',
+  'location', 'isSecureContext', 'matchMedia', 'open']);
+
+// Comments go, and so do the texts of strings unless `keepStrings` (module and look-up names are strings).
+function withoutComments(code, keepStrings = false) {
+  let out = '';
+  for (let i = 0; i < code.length;) {
+    const c = code[i], next = code[i + 1];
+    if (c === '/' && next === '/') { while (i < code.length && code[i] !== '\n') i++; continue; }
+    if (c === '/' && next === '*') { const end = code.indexOf('*/', i + 2); i = end < 0 ? code.length : end + 2; continue; }
+    // A regular expression where a value may start: skipped whole, so its quotes open no string.
+    if (c === '/' && /(^|[(,=:[!&|?{};]|\breturn)\s*$/.test(out.slice(-12))) {
+      let j = i + 1;
+      for (let inClass = false; j < code.length && (inClass || code[j] !== '/'); j++) {
+        if (code[j] === '\\') j++;
+        else if (code[j] === '[') inClass = true;
+        else if (code[j] === ']') inClass = false;
+      }
+      out += '/./';
+      i = j + 1;
+      continue;
+    }
+    if (c === "'" || c === '"' || c === '`') {
+      let j = i + 1;
+      while (j < code.length && code[j] !== c) j += code[j] === '\\' ? 2 : 1;
+      out += keepStrings ? code.slice(i, j + 1) : c + c;
+      i = j + 1;
+      continue;
+    }
+    out += c;
+    i++;
+  }
+  return out;
+}
+
+/**
+ * What one page file does with window names: `publishes` (assigns window.X), `joins` (makes X
+ * only when absent: `window.X = window.X || ...` or CVUtil.module('X')), `reads` (window.X, or a
+ * bare name in `known` the file does not declare itself) and `lookups` (later('X')).
+ */
+export function scanFile(source, known = new Set()) {
+  const withStrings = withoutComments(source, true);
+  const code = withoutComments(source);
+  const publishes = new Set(), joins = new Set(), reads = new Set(), lookups = new Set();
+  for (const m of withStrings.matchAll(/\bmodule\(\s*'([\w$]+)'\s*(,\s*\{\s*onWindow:\s*false\s*\})?\s*\)/g)) if (!m[2]) joins.add(m[1]);
+  for (const m of withStrings.matchAll(/\blater\(\s*'([\w$]+)'\s*\)/g)) lookups.add(m[1]);
+  // A coverage ring set publishes its record and its test: CVRingSet.define('US_LOWER48', 'inUSLower48', ...).
+  for (const m of withStrings.matchAll(/\.define\(\s*'([\w$]+)'\s*,\s*'([\w$]+)'/g)) publishes.add(m[1]).add(m[2]);
+  for (const m of code.matchAll(/\bwindow\.([\w$]+)\s*=(?![=>])(\s*window\.\1\s*\|\|)?/g)) (m[2] ? joins : publishes).add(m[1]);
+  for (const m of code.matchAll(/\bwindow\.([\w$]+)\b(?!\s*=(?![=>]))/g)) reads.add(m[1]);
+  for (const name of known) {
+    const own = new RegExp(`(?:\\b(?:const|let|var|function)\\s+|:\\s*)${name}\\b`);
+    if (!own.test(code) && new RegExp(`(?<![.\\w$])${name}\\b(?!\\s*:)`).test(code)) reads.add(name);
+  }
+  for (const name of [...publishes, ...joins]) reads.delete(name);
+  return { publishes, joins, reads, lookups };
+}
+
+/**
+ * The faults in a module table, given each file's source (null for a file not in the tree):
+ * a name published by two modules, read before it is published and not declared optional, or
+ * published, read or looked up without the table saying so.
+ */
+export function linkFaults(modules, sourceOf) {
+  const faults = [];
+  const publisher = new Map();
+  for (const row of modules) for (const name of row.publishes || []) {
+    if (publisher.has(name)) faults.push(`${name} is published by ${publisher.get(name)} and ${row.module}`);
+    else publisher.set(name, row.module);
+  }
+  // Read without `window.`: the records (capitalised) and the renderer.
+  const known = new Set([...publisher.keys()].filter((n) => /^[A-Z_][\w$]*$/.test(n) || n === 'maplibregl'));
+  const seen = new Set();
+  for (const row of modules) {
+    const publishes = new Set(row.publishes || []);
+    const reads = new Set(row.reads || []);
+    const optional = new Set(row.optional || []);
+    const found = { publishes: new Set(), reads: new Set(), lookups: new Set() };
+    for (const file of row.files) {
+      const source = sourceOf(file);
+      if (source === null) continue;
+      const scan = scanFile(source, known);
+      for (const name of scan.publishes) found.publishes.add(name);
+      // Making a name when absent publishes it only in the first module that does so.
+      for (const name of scan.joins) found[publishes.has(name) || !seen.has(name) && !publisher.has(name) ? 'publishes' : 'reads'].add(name);
+      for (const name of scan.reads) if (!found.publishes.has(name)) found.reads.add(name);
+      for (const name of scan.lookups) found.lookups.add(name);
+    }
+    for (const name of found.publishes) {
+      if (!SHARED.has(name) && !publishes.has(name)) faults.push(`${row.module} publishes ${name} without saying so`);
+    }
+    for (const name of publishes) {
+      if (!found.publishes.has(name) && row.files.every((f) => sourceOf(f) !== null)) faults.push(`${row.module} says it publishes ${name} but does not`);
+    }
+    for (const name of found.reads) {
+      if (SHARED.has(name) || BROWSER.has(name) || publishes.has(name) || reads.has(name) || optional.has(name)) continue;
+      faults.push(`${row.module} reads ${name} without saying so`);
+    }
+    for (const name of found.lookups) {
+      if (!optional.has(name)) faults.push(`${row.module} looks up ${name} without declaring it optional`);
+    }
+    for (const name of reads) {
+      if (!seen.has(name) && !publishes.has(name)) {
+        faults.push(publisher.has(name) ? `${row.module} reads ${name} before ${publisher.get(name)} publishes it`
+          : `${row.module} reads ${name}, which no module publishes`);
+      }
+      if (!found.reads.has(name)) faults.push(`${row.module} says it reads ${name} but does not`);
+    }
+    for (const name of optional) if (!found.reads.has(name) && !found.lookups.has(name)) faults.push(`${row.module} says it may ask for ${name} but does not`);
+    for (const name of publishes) seen.add(name);
+  }
+  return faults;
+}
+
+const pageSource = (file) => (existsSync(webRoot + file) ? readFileSync(webRoot + file, 'utf8') : null);
+
+test('every module says what it publishes, reads and may ask for later, and reads nothing before it is published', () => {
+  assert.deepEqual(linkFaults(MODULES, (file) => (file.startsWith('vendor/') ? null : pageSource(file))), []);
+});
+
+test('the link check fails on a name read early, published twice, or left out of the table', () => {
+  const files = {
+    'a.js': "window.A = 1; const b = window.B; const c = CVUtil.later('C');",
+    'b.js': 'window.B = window.A;',
+    'c.js': 'window.C = 3; window.B = 4; window.D = 5;',
+  };
+  const rows = [
+    { module: 'a', files: ['a.js'], publishes: ['A'], reads: ['B'], optional: [] },
+    { module: 'b', files: ['b.js'], publishes: ['B'], reads: ['A'] },
+    { module: 'c', files: ['c.js'], publishes: ['C', 'B'] },
+  ];
+  assert.deepEqual(linkFaults(rows, (file) => files[file]), [
+    'B is published by b and c',
+    'a looks up C without declaring it optional',
+    'a reads B before b publishes it',
+    'c publishes D without saying so',
+  ]);
+  // Declared optional, the early read and the look-up are what the page expects.
+  rows[0].reads = [];
+  rows[0].optional = ['B', 'C'];
+  assert.deepEqual(linkFaults(rows.slice(0, 2), (file) => files[file]), []);
+});
 
 const html = readFileSync(`${webRoot}index.html`, 'utf8');
 const listed = (pattern) => [...html.matchAll(pattern)].map((m) => m[1]);
 
 test('index.html loads the modules in order, and only those', () => {
-  assert.deepEqual(listed(/<script src="([^"]+)"><\/script>/g), MODULES.flatMap(([, files]) => files));
+  assert.deepEqual(listed(/<script src="([^"]+)"><\/script>/g), MODULES.flatMap((row) => row.files));
 });
 
 test('every page file index.html names is in the tree', () => {
