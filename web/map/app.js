@@ -1,6 +1,7 @@
 // map/: the map core, split by job: the relief catalogue (catalogue*.js), the saved view
-// (app-view-state.js), the map and CV (here), its chrome (app-ui.js), the hinge query
-// (fold.js) and the styles of the map and panel.
+// (app-view-state.js), the map and CV (here), its chrome (app-ui.js), the base-map notice
+// (app-tile-notice.js), the demonstration flights (app-demo.js), the hinge query (fold.js)
+// and the styles of the map and panel.
 //
 // The map core: builds the map from the relief catalogue, creates the application
 // record CV, and keeps the visible relief in step with the panel through apply().
@@ -19,6 +20,14 @@
   const PRO_AREAS = window.PRO_AREAS || [];
   const ENGLAND = window.ENGLAND_BOUNDS || [-6.42, 49.86, 1.77, 55.82];
   const PRO_MIN_ZOOM = 13.5;
+
+  // What the map core still asks of other modules, looked up at the moment of use and skipped
+  // when this page lacks them; every other feature attaches itself to CV.map.
+  const optional = {
+    beacon: () => later('CVBeacon'),
+    engagement: () => later('CVEngagement'),
+    highDetail: () => later('CVHighDetail'),
+  };
 
   // Start-up steps on the page's timeline, for the benchmark and for diagnosis.
   function timeMark(name) { try { performance.mark(name); } catch (e) { /* no user timing here */ } }
@@ -136,7 +145,7 @@
   CV.placePicked = function (name) {
     window.lastPlace = name;
     requestReveal(true);
-    const beacon = later('CVBeacon');
+    const beacon = optional.beacon();
     if (beacon && beacon.count) beacon.count('search');
   };
   CV.minimiseSheet = function () {
@@ -366,7 +375,7 @@
   function reliefLayerIds() {
     let list = nationalIds.slice();
     VIEWS.forEach((v) => { PRO_AREAS.forEach((a) => { list.push(`pro-${  v  }${a.sfx}`); }); });
-    const H = later('CVHighDetail');
+    const H = optional.highDetail();
     if (H && H.layerIds) list = list.concat(H.layerIds());
     return list.filter((id) => { return map.getLayer(id); });
   }
@@ -399,7 +408,7 @@
   map.on('movestart', () => { delivered.clear(); });
   map.on('data', (e) => { if (e.dataType === 'source' && e.tile && e.sourceId) delivered.add(e.sourceId); });
   map.on('idle', () => {
-    const engagement = later('CVEngagement');
+    const engagement = optional.engagement();
     const c = map.getCenter();
     if (engagement && engagement.usAt && engagement.usAt(c.lng, c.lat)) return;
     if (!reveal || !reliefOn || map.getZoom() < PRO_MIN_ZOOM) return;
@@ -418,36 +427,9 @@
     const err = e && e.error;
     const aborted = err && (err.name === 'AbortError' || /abort/i.test(String(err.message || '')));
     if (aborted) return;
-    const engagement = later('CVEngagement');
+    const engagement = optional.engagement();
     if (engagement && engagement.error) engagement.error();
   });
-
-  // ---- scheduled monuments: loading the view's areas ------------------------------------
-
-  let smTimer = 0;
-  let smKey = '';
-  // Answers for an earlier view can arrive after a later one's: only the newest load may set the data.
-  let smGeneration = 0;
-  function smSwitchedOn() { const v = storeGet('smOn'); return v !== '0'; }
-  function loadMonuments() {
-    clearTimeout(smTimer);
-    smTimer = setTimeout(() => {
-      const generation = ++smGeneration;
-      const query = later('cachedMonuments');
-      const source = map.getSource('sm');
-      const c = map.getCenter();
-      if (!query || !source || !smSwitchedOn() || map.getZoom() < 11) return;
-      if (!(c.lng > ENGLAND[0] && c.lng < ENGLAND[2] && c.lat > ENGLAND[1] && c.lat < ENGLAND[3])) return;
-      const b = map.getBounds();
-      const box = [b.getWest(), b.getSouth(), b.getEast(), b.getNorth()];
-      const key = box.map((n) => { return n.toFixed(3); }).join(',');
-      if (key === smKey) return;
-      Promise.resolve(query(box)).then((collection) => {
-        if (generation !== smGeneration) return;
-        if (collection && map.getSource('sm')) { map.getSource('sm').setData(collection); smKey = key; }
-      }, (e) => { console.warn('monuments:', e); });
-    }, 250);
-  }
 
   // The monument switch: remembered, and the three layers shown or hidden together.
   const smOn = $('smOn');
@@ -460,7 +442,6 @@
       storeSet('smOn', on ? '1' : '0');
       showSmNote(on);
       if (styleReady) MONUMENT_LAYERS.forEach((id) => { setVisible(id, on); });
-      if (on) { smKey = ''; loadMonuments(); }
     });
   }
 
@@ -472,26 +453,26 @@
 
   // The style's own load, not the renderer's first full frame: failing tiles need not
   // bring another frame, and the panel must take hold regardless.
-  map.once('style.load', () => {
-    timeMark('cv-style-load');
-    styleReady = true;
-    loadMonuments();
-    apply();
+  // Features that fill the style's sources (monuments) wait on CV.styleLoaded.
+  CV.styleLoaded = new Promise((resolve) => {
+    map.once('style.load', () => {
+      timeMark('cv-style-load');
+      styleReady = true;
+      resolve();
+      apply();
+    });
   });
 
   map.on('moveend', () => {
     const c = map.getCenter();
-    loadMonuments();
-    const safety = later('CVSafety');
-    if (safety && safety.mapAt) safety.mapAt(c.lng, c.lat, map.getZoom());
     VS.save(map, store);
     refreshNote();
-    const engagement = later('CVEngagement');
+    const engagement = optional.engagement();
     if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
   });
 
   function reportCentre() {
-    const engagement = later('CVEngagement');
+    const engagement = optional.engagement();
     const c = map.getCenter();
     if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
   }
@@ -507,66 +488,12 @@
     labelCompass();
   });
 
-  // ---- demonstration sites --------------------------------------------------------------
-
-  const SITES = window.DEMO_SITES || [];
-  function site(key) { for (let i = 0; i < SITES.length; i++) if (SITES[i].key === key) return SITES[i]; return null; }
-
-  function goToSite(s) {
-    resetHighDetail();
-    requestReveal(false);
-    selectView(s.view);
-    map.flyTo({ center: s.center, zoom: s.zoom, pitch: 0, bearing: 0, duration: 2500 });
-    apply();
-    map.once('moveend', apply);
-    CV.minimiseSheet();
-  }
-
-  const ALERT_DEMO = { center: [-2.4675, 50.6942], zoom: 15.8 };
-  let alertDemoRunning = false;
-  let alertDemoDot = null;
-  let alertDemoTimer = 0;
-  function alertDemo() {
-    // A second press while the demonstration runs would start a second check and dot.
-    if (alertDemoRunning) return;
-    alertDemoRunning = true;
-    CV.minimiseSheet();
-    clearTimeout(alertDemoTimer);
-    if (alertDemoDot) alertDemoDot.remove();
-    const dot = document.createElement('div');
-    dot.className = 'me-dot demo';
-    dot.setAttribute('data-i18n-title', 'demo.position');
-    if (I18n) I18n.apply(dot);
-    const marker = alertDemoDot = new maplibregl.Marker({ element: dot }).setLngLat(ALERT_DEMO.center).addTo(map);
-    // Listen before flying: with reduced motion the flight is a jump that ends at once.
-    map.once('moveend', () => {
-      const check = later('checkProtected');
-      Promise.resolve()
-        .then(() => { return check ? check(ALERT_DEMO.center[0], ALERT_DEMO.center[1], 0) : null; })
-        .catch((e) => { console.warn('protected-site check:', e); })
-        .then(() => {
-          const safety = later('CVSafety');
-          if (safety && safety.demo) safety.demo();
-        })
-        .then(() => { alertDemoRunning = false; }, () => { alertDemoRunning = false; });
-      alertDemoTimer = setTimeout(() => { marker.remove(); if (alertDemoDot === marker) alertDemoDot = null; }, 15000);
-    });
-    map.flyTo({ center: ALERT_DEMO.center, zoom: ALERT_DEMO.zoom, duration: 2000 });
-  }
-
-  document.addEventListener('click', (e) => {
-    const go = e.target.closest && e.target.closest('[data-go]');
-    if (go) {
-      const s = site(go.getAttribute('data-go'));
-      if (s) goToSite(s);
-      return;
-    }
-    if (e.target.closest && e.target.closest('#demoAlert')) alertDemo();
-  });
+  // The demonstration flights (app-demo.js) steer the view through these.
+  Object.assign(parts, { apply, selectView, requestReveal, resetHighDetail });
 
   // ---- high-detail layers and the rest of start-up --------------------------------------
 
-  const H = later('CVHighDetail');
+  const H = optional.highDetail();
   if (H && H.attach) {
     try {
       hd = H.attach({

@@ -1,4 +1,4 @@
-// Scheduled monuments (module `safety`), part 2 of 3: the embedded monument folder. The
+// Scheduled monuments (module `safety`), part 2 of 4: the embedded monument folder. The
 // index is read once; cell files are read on demand and kept for the page's life, a
 // failed read being forgotten so that the next need tries again. A build without the
 // folder answers every path with the page itself, which is told apart from a damaged

@@ -1,4 +1,4 @@
-// Scheduled monuments and the proximity notice (module `safety`), part 1 of 3: the places
+// Scheduled monuments and the proximity notice (module `safety`), part 1 of 4: the places
 // and distances it reasons about. England's box and land outline, the British Isles box,
 // the 0.1° cell layout of the monument folder, and the distance from a position to a
 // monument's polygons in local metres.

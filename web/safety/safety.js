@@ -1,4 +1,4 @@
-// Scheduled monuments (module `safety`), part 3 of 3: the proximity check and its notice
+// Scheduled monuments (module `safety`), part 3 of 4: the proximity check and its notice
 // `#smAlert`, the coverage note `#coverNote` that says when the check cannot be relied on,
 // the nearest-monument lookup for finds and pins, and the map-centre check. Where this
 // copy carries no monument data, England shows a note saying so rather than silence.
@@ -221,11 +221,15 @@
     retitle();
   });
 
-  // The map core reports the centre after each move; the view the page opened on counts too.
+  // The map centre after each move, and the view the page opened on.
   const map = window.CV && window.CV.map;
   if (map && map.getCenter) {
-    const c = map.getCenter();
-    mapAt(c.lng, c.lat, map.getZoom());
+    const atCentre = () => {
+      const c = map.getCenter();
+      mapAt(c.lng, c.lat, map.getZoom());
+    };
+    map.on('moveend', atCentre);
+    atCentre();
   }
   data.ready.then(() => {
     if (data.state() === 'missing') markRowMissing();
