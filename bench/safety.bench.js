@@ -14,7 +14,7 @@ import { monumentFiles, syntheticMonuments } from '../tests/fixtures/monuments/f
 
 const RUNS = Number(process.argv[2]) || 20;
 const FOLDER = process.argv[3];
-const SCRIPTS = ['i18n/en-GB.js', 'i18n/i18n.js', 'safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js'];
+const SCRIPTS = ['i18n/en-GB.js', 'i18n/i18n.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js', 'safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js'];
 
 const files = FOLDER
   ? new Map(readdirSync(FOLDER).filter((f) => f.endsWith('.json')).map((f) => [f, readFileSync(join(FOLDER, f), 'utf8')]))

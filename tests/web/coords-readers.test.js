@@ -181,10 +181,8 @@ test('without OSGrid there is no grid reader and no grid line', () => {
 });
 
 test('the search record is extended, not replaced', () => {
-  const describe = () => 'kept';
-  const w = loadCoords({ before: (win) => { win.CVSearch = { suggest: 'kept', describe }; } });
+  const w = loadCoords({ before: (win) => { win.CVSearch = { suggest: 'kept' }; } });
   assert.equal(w.CVSearch.suggest, 'kept');
-  assert.equal(w.CVSearch.describe, describe);
   assert.equal(typeof w.CVSearch.parseCoords, 'function');
 });
 

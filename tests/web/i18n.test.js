@@ -275,12 +275,11 @@ test('a snapshot stays in its language across a switch and is made once per lang
 test('companion tables fill every language in load order and overwrite nothing', () => {
   const table = {
     prefix: 'layers.',
-    keys: ['germany', 'terrain', 'opacity'],
-    texts: {
-      'en-GB': ['Germany', 'terrain', 'Opacity'], cy: ['Yr Almaen', 'tirwedd', 'Didreiddedd'],
-      fr: ['Allemagne', 'terrain', 'Opacité'], de: ['Deutschland', 'Gelände', 'Deckkraft'],
-      nl: ['Duitsland', 'terrein', 'Dekking'], es: ['Alemania', 'terreno', 'Opacidad']
-    },
+    rows: [
+      ['germany', 'Germany', 'Yr Almaen', 'Allemagne', 'Deutschland', 'Duitsland', 'Alemania'],
+      ['terrain', 'terrain', 'tirwedd', 'terrain', 'Gelände', 'terrein', 'terreno'],
+      ['opacity', 'Opacity', 'Didreiddedd', 'Opacité', 'Deckkraft', 'Dekking', 'Opacidad'],
+    ],
     single: { 'en-GB': { 'common.close': 'Overwritten?', 'history.imprint': 'Imprint' } },
     derive: (strings) => ({ 'layers.national.nrw': `${strings['layers.germany']} · ${strings['layers.terrain']}` })
   };

@@ -6,7 +6,7 @@ import { loadPage } from './page-env.js';
 import { monumentFiles, SQUARE, M_PER_DEG_LAT } from '../fixtures/monuments/fixture.mjs';
 
 const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.js`);
-const SCRIPTS = [...PACKS, 'i18n/i18n.js', 'safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js'];
+const SCRIPTS = [...PACKS, 'i18n/i18n.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js', 'safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js'];
 const PANEL_ROW = '<section class="row"><input id="smOn" type="checkbox" checked></section>';
 const HTML_PAGE = '<!DOCTYPE html><title>Corvane Maps</title>';
 

@@ -32,13 +32,11 @@ function page() {
     languages: ['en-GB'],
     html: '<div id="terrainStatus" role="status" hidden></div><input type="checkbox" id="lidarOn" checked>',
   });
-  window.CV = {
-    map,
-    nationalLayers: [
-      { id: 'fr-alti', minzoom: 6, maxzoom: 17 },
-      { id: 'fr-hd', minzoom: 10, maxzoom: 18 },
-    ],
-  };
+  window.CV = { map };
+  window.NATIONAL = [
+    { id: 'fr-alti', minzoom: 6, maxzoom: 17 },
+    { id: 'fr-hd', minzoom: 10, maxzoom: 18 },
+  ];
   runScript(window, 'tiles/terrain-status.js');
   const box = window.document.getElementById('terrainStatus');
   return { window, map, box, record: window.CVUtil.module('CVOffline').parts.recordAvailability };
@@ -70,17 +68,17 @@ test('the notice names the IGN sources of unavailable tiles drawn in the view', 
     () => { map.zoom = 14.6; }, // draws zoom 16 tiles now
     () => { map.zoom = 9.2; }, // below the layer's minzoom
     () => { map.view = { w: 3.3, s: 45.6, e: 3.5, n: 45.8 }; },
-    () => { window.CV.nationalLayers = [{ id: 'fr-alti', minzoom: 6, maxzoom: 17 }]; },
+    () => { window.NATIONAL = [{ id: 'fr-alti', minzoom: 6, maxzoom: 17 }]; },
   ];
   for (const change of checks) {
     const saved = JSON.stringify({ layers: map.layers, zoom: map.zoom, view: map.view });
-    const nationalLayers = window.CV.nationalLayers;
+    const nationalLayers = window.NATIONAL;
     change();
     map.fire('moveend');
     assert.equal(box.hidden, true, change.toString());
     assert.equal(box.textContent, '');
     Object.assign(map, JSON.parse(saved));
-    window.CV.nationalLayers = nationalLayers;
+    window.NATIONAL = nationalLayers;
     map.fire('idle');
     assert.equal(box.hidden, false);
   }

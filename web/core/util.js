@@ -14,6 +14,10 @@
   // A module that loads later, or null when this build or page lacks it.
   const later = (name) => window[name] || null;
 
+  // Whether a failure only says a request was called off (the renderer cancels tiles it no
+  // longer needs): not a fault to report.
+  const aborted = (err) => !!err && (err.name === 'AbortError' || /abort/i.test(String(err.message || '')));
+
   // A longitude brought into [-180, 180).
   const wrapLng = (lng) => ((((lng + 180) % 360) + 360) % 360) - 180;
 
@@ -40,6 +44,7 @@
     byId,
     later,
     module,
+    aborted,
     wrapLng,
     // The WGS84 ellipsoid: equatorial radius in metres and flattening.
     WGS84_A: 6378137,

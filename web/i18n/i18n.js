@@ -29,8 +29,6 @@
   //     prefix: 'finds.', rows: [                           // one row a key: suffix, then the
   //       ['save', 'Save', 'Cadw', 'Enregistrer', ...],     // texts in LANGUAGES order; a row
   //       ['unit', 'm'] ],                                  // with one text is the same in all
-  //     prefix: 'layers.', keys: ['opacity', ...],          // (older shape) suffixes, in order
-  //     texts: { 'en-GB': ['Opacity', ...], cy: [...], ... }, // one array per language
   //     single: { 'en-GB': { 'history.imprint': '...' }, ... }, // optional whole keys
   //     derive: function (strings, lang) { return { key: text } } // optional, from texts present
   //   });
@@ -43,10 +41,6 @@
       const put = function (key, text) {
         if (!has.call(strings, key) && text !== undefined && text !== null) strings[key] = text;
       };
-      const texts = table.texts && table.texts[lang];
-      if (table.keys && texts) {
-        table.keys.forEach((suffix, i) => { put((table.prefix || '') + suffix, texts[i]); });
-      }
       if (Array.isArray(table.rows)) {
         const column = LANGUAGES.indexOf(lang) + 1;
         table.rows.forEach((row) => { put((table.prefix || '') + row[0], row.length === 2 ? row[1] : row[column]); });

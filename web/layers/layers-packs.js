@@ -69,7 +69,7 @@
         attribution: 'England designations: © Historic England 2026. Contains Ordnance Survey data © Crown copyright and ' +
           'database right 2026. OGL 3.0.',
         licence: 'Open Government Licence v3', licenceUrl: OGL,
-        kind: 'heat', offline: true, bounds: [-6.42, 49.86, 1.77, 55.82], minzoom: 5, maxzoom: 12,
+        kind: 'heat', offline: true, bounds: window.ENGLAND_BOUNDS.slice(), minzoom: 5, maxzoom: 12,
         source: density('heat/monuments-en.json'),
         sourceUrl: 'https://historicengland.org.uk/listing/the-list/data-downloads/',
       }),

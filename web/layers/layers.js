@@ -18,8 +18,7 @@
   const TEXT_FIELDS = ['name', 'country', 'note', 'unit', 'exportNote', 'licence', 'attribution'];
 
   const t = (key, fallback) => {
-    const I18n = window.CVI18n;
-    const text = I18n ? I18n.t(key) : key;
+    const text = window.CVUtil.t(key);
     return text !== key ? text : fallback !== undefined ? fallback : S.text(key);
   };
   const fire = () => window.dispatchEvent(new Event('cv-layers-change'));
@@ -596,7 +595,7 @@
   const sources = catalogue.sources || {};
   const packs = P.builtIn({
     origins,
-    national: window.NATIONAL || [],
+    national: window.NATIONAL,
     nationalTiles: (id) => (sources[id] && sources[id].tiles) || [],
     S,
   });

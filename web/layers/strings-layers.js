@@ -195,8 +195,6 @@
   const FRENCH = { 'fr-alti': 'RGE ALTI', 'fr-alti-nord': 'RGE ALTI (N)', 'fr-hd': 'LiDAR HD', 'fr-hd-nord': 'LiDAR HD (N)' };
 
   const LANGS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'];
-  const texts = {};
-  LANGS.forEach((lang, i) => { texts[lang] = WORDS.map((row) => (row.length > 2 ? row[i + 1] : row[1])); });
   const single = {};
   LANGS.forEach((lang) => {
     single[lang] = {};
@@ -214,12 +212,12 @@
     return out;
   }
 
-  const table = { prefix: 'layers.', keys: WORDS.map((row) => row[0]), texts, single, derive };
+  const table = { prefix: 'layers.', rows: WORDS, single, derive };
   (window.CV_I18N_TABLES = window.CV_I18N_TABLES || []).push(table);
 
   // ---- CVLayerStrings ---------------------------------------------------------------------
 
-  const english = texts['en-GB'];
+  const english = WORDS.map((row) => row[1]);
   const defaults = {};
   WORDS.forEach((row, i) => { defaults[row[0]] = english[i]; });
   const englishDerived = derive(Object.fromEntries(WORDS.map((row, i) => ['layers.' + row[0], english[i]])));

@@ -12,7 +12,7 @@
 
   // ---- demonstration sites --------------------------------------------------------------
 
-  const SITES = window.DEMO_SITES || [];
+  const SITES = window.DEMO_SITES;
   function site(key) { for (let i = 0; i < SITES.length; i++) if (SITES[i].key === key) return SITES[i]; return null; }
 
   function goToSite(s) {

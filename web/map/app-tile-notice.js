@@ -13,7 +13,7 @@
   let arrived = false;
   let timer = 0;
 
-  const aborted = (err) => !!err && (err.name === 'AbortError' || /abort/i.test(String(err.message || '')));
+  const { aborted } = window.CVUtil;
   const settled = () => [...BASE].every((id) => !map.getSource(id) || map.isSourceLoaded(id));
 
   function show(on) {

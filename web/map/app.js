@@ -15,10 +15,6 @@
   const { record: CV, parts } = window.CVUtil.module('CV');
   const VS = parts.viewState;
   const store = VS.storage();
-  const VIEWS = window.PRO_VIEWS || ['hillshade', 'detail', 'slrm', 'svf', 'combined'];
-  const NATIONAL = window.NATIONAL || [];
-  const PRO_AREAS = window.PRO_AREAS || [];
-  const ENGLAND = window.ENGLAND_BOUNDS || [-6.42, 49.86, 1.77, 55.82];
   const PRO_MIN_ZOOM = 13.5;
 
   // What the map core still asks of other modules, looked up at the moment of use and skipped
@@ -39,6 +35,8 @@
   // ---- catalogue → style ----------------------------------------------------------------
 
   const catalogue = window.CVCatalogue;
+  const { views: VIEWS, proAreas: PRO_AREAS } = catalogue;
+  const NATIONAL = window.NATIONAL;
   const style = catalogue.style();
   const ids = catalogue.layerGroups();
   const nationalIds = NATIONAL.map((n) => { return n.id; });
@@ -136,11 +134,10 @@
 
   CV.map = map;
   CV.workerQueue = workerQueue;
-  CV.nationalLayers = NATIONAL;
   CV.lastFix = null;
   CV.inEngland = function () {
     const c = map.getCenter();
-    return c.lng > ENGLAND[0] && c.lng < ENGLAND[2] && c.lat > ENGLAND[1] && c.lat < ENGLAND[3];
+    return catalogue.inEngland(c.lng, c.lat);
   };
   CV.placePicked = function (name) {
     window.lastPlace = name;
@@ -173,19 +170,12 @@
     if (credit) credit.hidden = shown === 'topo';
   }
 
-  function areaAt(lng, lat) {
-    if (catalogue.areaAt) return catalogue.areaAt(lng, lat);
-    for (let i = 0; i < PRO_AREAS.length; i++) {
-      const a = PRO_AREAS[i], b = a.bounds;
-      if (lng > b[0] && lng < b[2] && lat > b[1] && lat < b[3] && (!a.inside || a.inside(lng, lat))) return a;
-    }
-    return null;
-  }
+  const areaAt = catalogue.areaAt;
 
   // Without a service API this program computes the enhanced views itself:
   // from England's 1 m model from zoom 15, else from the terrain tiles.
   function localReliefSource(c) {
-    const england = c.lng > ENGLAND[0] && c.lng < ENGLAND[2] && c.lat > ENGLAND[1] && c.lat < ENGLAND[3];
+    const england = catalogue.inEngland(c.lng, c.lat);
     return england && map.getZoom() >= 15 ? 'Environment Agency LiDAR 1 m DTM' : 'Mapterhorn terrain tiles';
   }
 
@@ -425,8 +415,7 @@
 
   map.on('error', (e) => {
     const err = e && e.error;
-    const aborted = err && (err.name === 'AbortError' || /abort/i.test(String(err.message || '')));
-    if (aborted) return;
+    if (window.CVUtil.aborted(err)) return;
     const engagement = optional.engagement();
     if (engagement && engagement.error) engagement.error();
   });

@@ -17,6 +17,7 @@
 //   inNorthFranceStrip(lng, lat), tileSouthEdge(z, y)
 //   effectiveMinzoom(entry)    max(5, entry.minzoom)
 //   areaAt(lng, lat)           the enhanced-view area holding the point strictly, or null
+//   inEngland(lng, lat)        whether the point lies strictly inside England's box
 //   sources                    { id: renderer source } in style order: ofm, sat?, national…, pro…, sm, dem-mt
 //   layers                     { base, sat, national, pro, hybrid, monuments, labels, monumentLabels }:
 //                              layer lists per group, bottom to top (sat is [] without a satellite source;
@@ -101,11 +102,16 @@
   const altiOptions = { coverage: franceCoverage, availability: 'ign-wmts', knock: 'paintedWhite' };
   const hdOptions = { coverage: franceCoverage, availability: 'ign-wmts' };
 
+  // England's box: its national layer, its enhanced-view area, and the page's test for England.
+  const ENGLAND_BOUNDS = Object.freeze([-6.42, 49.86, 1.77, 55.82]);
+  const inEngland = (lng, lat) => Number.isFinite(lng) && Number.isFinite(lat)
+    && lng > ENGLAND_BOUNDS[0] && lng < ENGLAND_BOUNDS[2] && lat > ENGLAND_BOUNDS[1] && lat < ENGLAND_BOUNDS[3];
+
   const national = (id, name, bounds, zooms, template, options, attribution) => Object.freeze(Object.assign(
     { id, name, bounds: Object.freeze(bounds) }, zooms, options, { attribution, tiles: Object.freeze([template]) }));
 
   const NATIONAL = Object.freeze([
-    national('ea', 'England', [-6.42, 49.86, 1.77, 55.82], {},
+    national('ea', 'England', ENGLAND_BOUNDS.slice(), {},
       wmts(`${origin('ea')  }/spatialdata/lidar-composite-digital-terrain-model-dtm-1m/wmts`,
         'Lidar_Composite_Hillshade_DTM_1m', 'WebMercatorQuad', 'hillshade'),
       { blank: 16 }, '© Environment Agency copyright and/or database right 2022 (OGL v3)'),
@@ -163,7 +169,7 @@
 
   const PRO_AREAS = Object.freeze([
     area({
-      sfx: '', bounds: [-6.42, 49.86, 1.77, 55.82],
+      sfx: '', bounds: ENGLAND_BOUNDS.slice(),
       attribution: 'Enhanced views from EA 1m DTM (OGL v3)',
       credit: 'LiDAR © Environment Agency (OGL v3), enhanced by Corvane',
       printCredit: 'LiDAR © Environment Agency (OGL v3).',
@@ -237,8 +243,6 @@
     demo('mesa', -108.4637, 37.168, 14.2, 'national'),
     demo('gergovie', 3.1236, 45.7106, 14.5, 'national'),
   ]);
-
-  const ENGLAND_BOUNDS = Object.freeze([-6.42, 49.86, 1.77, 55.82]);
 
   // ---- Renderer sources and layers -----------------------------------------
 
@@ -373,6 +377,7 @@
     views: PRO_VIEWS,
     demoSites: DEMO_SITES,
     englandBounds: ENGLAND_BOUNDS,
+    inEngland,
     site: SITE,
     wmts, wms, imageServer,
     inNorthFranceStrip, tileSouthEdge, effectiveMinzoom, areaAt,

@@ -5,7 +5,6 @@
 (function () {
   'use strict';
 
-  const ENGLAND_BOX = [-6.42, 49.86, 1.77, 55.82];
   const ISLES_BOX = [-11, 49.8, 2.1, 61];
   // England's land with its coastal sea, following the Welsh and Scottish borders.
   const ENGLAND_LAND = [
@@ -36,7 +35,7 @@
     return inside;
   }
 
-  const inEnglandBox = (lng, lat) => inBox(ENGLAND_BOX, lng, lat);
+  const inEnglandBox = window.CVCatalogue.inEngland;
   const englandLand = (lng, lat) => finite(lng, lat) && inFlatRing(ENGLAND_LAND, lng, lat);
   const outsideEngland = (lng, lat) => inBox(ISLES_BOX, lng, lat) && !englandLand(lng, lat);
 

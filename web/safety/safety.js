@@ -9,7 +9,7 @@
   const G = parts.geometry;
   const data = parts.data;
   const I18n = window.CVI18n;
-  const t = (key, params) => (I18n ? I18n.t(key, params) : key);
+  const { t } = window.CVUtil;
   const number = (n) => (I18n ? I18n.number(n) : String(n));
   const metres = (n) => t('unit.m', { n: number(n) });
   const DEFAULT_RADIUS = 50;

@@ -5,6 +5,7 @@
 (() => {
   'use strict';
 
+  const { t: tr } = window.CVUtil;
   const ROOTS = ['places/', 'heritage/'];
   const MAX_NAME = 250;
 
@@ -686,11 +687,6 @@
 
   // ---------------------------------------------------------------- display items
 
-  function tr(key, params) {
-    const i18n = window.CVI18n;
-    return i18n && typeof i18n.t === 'function' ? i18n.t(key, params) : key;
-  }
-
   function shortName(text) {
     const s = String(text == null ? '' : text);
     if ([...s].length <= 28) return s;
@@ -737,7 +733,7 @@
   }
 
   const { record, parts } = window.CVUtil.module('CVSearch');
-  Object.assign(parts, { nameSearch, placeResults, displayItem, readIndex, readJSON, rootState, prepareRecent, US_STATES, tr });
+  Object.assign(parts, { nameSearch, placeResults, displayItem, readIndex, readJSON, rootState, prepareRecent, validCentre, US_STATES, tr });
   Object.assign(record, {
     norm,
     match(name, query) {

@@ -81,7 +81,8 @@
       return describeEntries(item.description);
     }
     if (item.kindKey) {
-      return [tr(item.kindKey), item.areaLabel].filter(Boolean).join(' · ');
+      return [tr(item.kindKey), item.areaLabel, item.fromLink ? tr('link.from', { source: item.fromLink }) : '']
+        .filter(Boolean).join(' · ');
     }
     return item.sub || '';
   }
@@ -360,8 +361,7 @@
   // The search module loads later and adds its own members to the same record.
   const { record } = window.CVUtil.module('CVSearch');
   Object.assign(record, {
-    parseCoords, parseGrid, parseGridSystems, parsePlusCode, readPositions, coordItem, describeEntries,
+    parseCoords, parseGrid, parseGridSystems, parsePlusCode, readPositions, coordItem, describe, describeEntries,
     squares: SQUARES
   });
-  if (typeof record.describe !== 'function') record.describe = describe;
 })();

@@ -8,11 +8,10 @@
 
   const { record: S, parts } = window.CVUtil.module('CVSearch');
   if (!parts.nameSearch) return;
-  const { nameSearch, placeResults, displayItem, readIndex, readJSON, prepareRecent, US_STATES, tr } = parts;
+  const { nameSearch, placeResults, displayItem, readIndex, readJSON, prepareRecent, validCentre, US_STATES, tr } = parts;
   const norm = S.norm, shortName = S.shortName, km = S.km;
   const compact = (text) => norm(text).replace(/ /g, '');
   const LIMIT = 8;
-  const validCentre = (c) => Array.isArray(c) && Number.isFinite(c[0]) && Number.isFinite(c[1]);
   const validPoint = (lat, lon) => Number.isFinite(lat) && Number.isFinite(lon) && Math.abs(lat) <= 90 && Math.abs(lon) <= 180;
 
   function apiFailure(code) {
@@ -472,26 +471,11 @@
     });
   }
 
-  // ---------------------------------------------------------------- second lines
-
-  function describe(item) {
-    if (!item) return '';
-    if ((item.type === 'coords' || item.type === 'grid') && Array.isArray(item.description)) {
-      return S.describeEntries(item.description);
-    }
-    if (item.kindKey) {
-      return [tr(item.kindKey), item.areaLabel, item.fromLink ? tr('link.from', { source: item.fromLink }) : '']
-        .filter(Boolean).join(' · ');
-    }
-    return item.sub || '';
-  }
-
   Object.assign(S, {
     suggest,
     parsePostcode,
     lookupPostcode,
     online,
-    describe,
     resolve,
     sourceName,
     reset() {

@@ -3,39 +3,26 @@
 (() => {
   'use strict';
 
-  const TEXTS = {
-    'en-GB': [
-      'IGN reports no terrain data in part of this view: {sources}. Other visible maps do not confirm this source.',
-      'IGN terrain could not load in part of this view: {sources}. Other visible maps do not confirm this source.',
+  // One row a key: the key, then the texts in en-GB, cy, fr, de, nl, es order; texts already in
+  // a language pack win.
+  (window.CV_I18N_TABLES = window.CV_I18N_TABLES || []).push({
+    rows: [
+      ['terrain.noData',
+        'IGN reports no terrain data in part of this view: {sources}. Other visible maps do not confirm this source.',
+        'Mae IGN yn nodi nad oes data tirwedd mewn rhan o’r olygfa hon: {sources}. Nid yw’r mapiau gweladwy eraill yn cadarnhau’r ffynhonnell hon.',
+        'L’IGN signale l’absence de données de relief dans une partie de cette vue\u00a0: {sources}. Les autres cartes visibles ne confirment pas cette source.',
+        'IGN meldet für einen Teil dieser Ansicht keine Geländedaten: {sources}. Andere sichtbare Karten bestätigen diese Quelle nicht.',
+        'IGN meldt geen terreingegevens voor een deel van deze weergave: {sources}. Andere zichtbare kaarten bevestigen deze bron niet.',
+        'El IGN indica que no hay datos de relieve en parte de esta vista: {sources}. Los demás mapas visibles no confirman esta fuente.'],
+      ['terrain.error',
+        'IGN terrain could not load in part of this view: {sources}. Other visible maps do not confirm this source.',
+        'Ni ellid llwytho tirwedd IGN mewn rhan o’r olygfa hon: {sources}. Nid yw’r mapiau gweladwy eraill yn cadarnhau’r ffynhonnell hon.',
+        'Le relief de l’IGN n’a pas pu être chargé dans une partie de cette vue\u00a0: {sources}. Les autres cartes visibles ne confirment pas cette source.',
+        'IGN-Geländedaten konnten für einen Teil dieser Ansicht nicht geladen werden: {sources}. Andere sichtbare Karten bestätigen diese Quelle nicht.',
+        'Het IGN-terrein kon voor een deel van deze weergave niet worden geladen: {sources}. Andere zichtbare kaarten bevestigen deze bron niet.',
+        'No se pudo cargar el relieve del IGN en parte de esta vista: {sources}. Los demás mapas visibles no confirman esta fuente.'],
     ],
-    cy: [
-      'Mae IGN yn nodi nad oes data tirwedd mewn rhan o’r olygfa hon: {sources}. Nid yw’r mapiau gweladwy eraill yn cadarnhau’r ffynhonnell hon.',
-      'Ni ellid llwytho tirwedd IGN mewn rhan o’r olygfa hon: {sources}. Nid yw’r mapiau gweladwy eraill yn cadarnhau’r ffynhonnell hon.',
-    ],
-    fr: [
-      'L’IGN signale l’absence de données de relief dans une partie de cette vue\u00a0: {sources}. Les autres cartes visibles ne confirment pas cette source.',
-      'Le relief de l’IGN n’a pas pu être chargé dans une partie de cette vue\u00a0: {sources}. Les autres cartes visibles ne confirment pas cette source.',
-    ],
-    de: [
-      'IGN meldet für einen Teil dieser Ansicht keine Geländedaten: {sources}. Andere sichtbare Karten bestätigen diese Quelle nicht.',
-      'IGN-Geländedaten konnten für einen Teil dieser Ansicht nicht geladen werden: {sources}. Andere sichtbare Karten bestätigen diese Quelle nicht.',
-    ],
-    nl: [
-      'IGN meldt geen terreingegevens voor een deel van deze weergave: {sources}. Andere zichtbare kaarten bevestigen deze bron niet.',
-      'Het IGN-terrein kon voor een deel van deze weergave niet worden geladen: {sources}. Andere zichtbare kaarten bevestigen deze bron niet.',
-    ],
-    es: [
-      'El IGN indica que no hay datos de relieve en parte de esta vista: {sources}. Los demás mapas visibles no confirman esta fuente.',
-      'No se pudo cargar el relieve del IGN en parte de esta vista: {sources}. Los demás mapas visibles no confirman esta fuente.',
-    ],
-  };
-
-  // Added through the translation runtime's companion-table queue; texts
-  // already in a language pack win.
-  const single = {};
-  for (const [tag, [noData, error]] of Object.entries(TEXTS)) single[tag] = { 'terrain.noData': noData, 'terrain.error': error };
-  if (!window.CV_I18N_TABLES) window.CV_I18N_TABLES = [];
-  window.CV_I18N_TABLES.push({ single });
+  });
 
   const sourceName = (id) => (id.startsWith('fr-alti') ? 'IGN RGE ALTI' : 'IGN LiDAR HD');
 
@@ -63,7 +50,7 @@
     const offline = window.CVOffline;
     let kept = [];
     if (map && offline && typeof offline.terrainAvailability === 'function' && window.CVI18n) {
-      const catalogue = Array.isArray(CV.nationalLayers) ? CV.nationalLayers : [];
+      const catalogue = Array.isArray(window.NATIONAL) ? window.NATIONAL : [];
       const view = map.getBounds();
       kept = offline.terrainAvailability().filter((entry) => shown(entry, map, catalogue, view));
     }
