@@ -10,12 +10,15 @@ import { webRoot } from './page-env.js';
 const MODULES = [
   ['platform', ['core/platform.js', 'core/util.js']],
   ['packs', ['i18n/en-GB.js', 'i18n/cy.js', 'i18n/fr.js', 'i18n/de.js', 'i18n/nl.js', 'i18n/es.js']],
-  ['companion tables', ['i18n/search-i18n.js']],
+  ['companion tables', ['i18n/search-i18n.js', 'i18n/engagement-i18n.js', 'i18n/counts-i18n.js', 'i18n/feedback-i18n.js']],
   ['i18n', ['i18n/i18n.js']],
   ['first paint', ['core/first-paint.js']],
   ['fold', ['map/fold.js']],
   ['renderer', ['vendor/maplibre-gl.js']],
   ['config', ['config.js', 'core/api.js']],
+  ['beacon', ['feedback/beacon.js']],
+  ['engagement-policy', ['feedback/engagement-policy.js']],
+  ['engagement', ['feedback/engagement.js']],
   ['osgrid', ['grid/osgrid.js']],
   ['coverage', ['coverage/ring-set.js', ...['us-lower48', 'nl-ahn', 'nl-abroad', 'nz-linz', 'ca-hrdem', 'ca-land',
     'dk-dhm', 'dk-abroad', 'at-als', 'at-abroad', 'outlines', 'france-coverage'].map((m) => `coverage/data/${m}.js`)]],
@@ -30,6 +33,8 @@ const MODULES = [
   ['strings-layers', ['layers/strings-layers.js']],
   ['layers', ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js']],
   ['layers-menu', ['layers/layers-menu.js']],
+  ['feedback-rules', ['feedback/feedback-rules.js']],
+  ['feedback', ['feedback/feedback-queue.js', 'feedback/feedback-form.js', 'feedback/feedback.js']],
 ];
 
 const html = readFileSync(`${webRoot}index.html`, 'utf8');
