@@ -73,6 +73,7 @@
     if (!open) return;
     const { element, returnTo } = open;
     open = null;
+    document.removeEventListener('keydown', onKey, true);
     record.usNotice = true;
     record.usPending = false;
     save();
@@ -80,9 +81,12 @@
     if (returnTo && typeof returnTo.focus === 'function' && document.contains(returnTo)) returnTo.focus();
   }
 
+  // Keys are taken at the document while the notice is open: it covers the whole window.
   function onKey(event) {
+    if (!open) return;
     if (event.key === 'Escape') {
       event.preventDefault();
+      event.stopPropagation();
       acknowledge();
     } else if (event.key === 'Tab') {
       // Focus stays among the notice's buttons.
@@ -112,7 +116,7 @@
     button.addEventListener('click', acknowledge);
     card.append(title, text, button);
     element.append(card);
-    element.addEventListener('keydown', onKey);
+    document.addEventListener('keydown', onKey, true);
     open = { element, returnTo: document.activeElement };
     translate();
     document.body.append(element);
