@@ -18,7 +18,9 @@
   const TICK_MS = 10000;
   const MAX_TICK_MS = 15000;
   const EVALUATE_MS = 500;
-  const BUSY_IDS = ['info', 'finds', 'shareSheet', 'printSheet', 'smAlert', 'offProg', 'offPick', 'feedback', 'srch-pop'];
+  // The panels, sheets and notices the prompt must not cover (the US notice among them).
+  const BUSY_IDS = ['info', 'finds', 'shareSheet', 'printSheet', 'smAlert', 'offProg', 'offPick', 'feedback', 'srch-pop',
+    'usNotice'];
 
   const config = window.CORVANE || {};
   const version = typeof config.version === 'string' && config.version ? config.version : '0';
