@@ -13,7 +13,7 @@ const MARKUP = '<aside id="sheet"><input id="countsOn" type="checkbox" checked><
 
 // A start of the page with `stored` in its storage (a previous start's, to restart).
 function start(t, { stored = {}, api = fake.base, production = true, fetchWrap } = {}) {
-  const window = loadPage(['core/api.js', 'feedback/beacon.js'], {
+  const window = loadPage(['core/api.js', 'usage/beacon.js'], {
     html: MARKUP,
     before(w) {
       w.CORVANE = { api, production, version: '1.0.5', platform: 'desktop' };

@@ -9,7 +9,7 @@ const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 function start(t, { stored = {}, html = '<button id="before">x</button>', languages = ['en-GB'] } = {}) {
-  const window = loadPage([...PACKS, 'i18n/engagement-i18n.js', 'i18n/i18n.js', 'feedback/engagement-policy.js', 'feedback/engagement.js'], {
+  const window = loadPage([...PACKS, 'i18n/engagement-i18n.js', 'i18n/i18n.js', 'usage/engagement-policy.js', 'usage/engagement.js'], {
     html,
     languages,
     before(w) {

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPage } from './page-env.js';
 
-const window = loadPage(['feedback/feedback-rules.js']);
+const window = loadPage(['usage/feedback-rules.js']);
 const R = window.CVFeedbackRules;
 const plain = (value) => JSON.parse(JSON.stringify(value));
 

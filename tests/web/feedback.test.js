@@ -15,8 +15,8 @@ const READY_STATE = { sessions: 2, lastActive: 0, mapMs: 600000, notNow: 0, answ
 
 // A start of the page; `clock.now` is the page's time.
 function start(t, { stored = {}, api = fake.base, clock, before } = {}) {
-  const window = loadPage([...PACKS, 'i18n/feedback-i18n.js', 'i18n/i18n.js', 'core/api.js', 'feedback/beacon.js',
-    'feedback/feedback-rules.js', 'feedback/feedback-queue.js', 'feedback/feedback-form.js', 'feedback/feedback.js'], {
+  const window = loadPage([...PACKS, 'i18n/feedback-i18n.js', 'i18n/i18n.js', 'core/api.js', 'usage/beacon.js',
+    'usage/feedback-rules.js', 'usage/feedback-queue.js', 'usage/feedback-form.js', 'usage/feedback.js'], {
     html: MARKUP,
     before(w) {
       w.CORVANE = { api, production: true, version: '1.0.5', platform: 'desktop' };

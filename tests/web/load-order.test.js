@@ -16,9 +16,9 @@ const MODULES = [
   ['fold', ['map/fold.js']],
   ['renderer', ['vendor/maplibre-gl.js']],
   ['config', ['config.js', 'core/api.js']],
-  ['beacon', ['feedback/beacon.js']],
-  ['engagement-policy', ['feedback/engagement-policy.js']],
-  ['engagement', ['feedback/engagement.js']],
+  ['beacon', ['usage/beacon.js']],
+  ['engagement-policy', ['usage/engagement-policy.js']],
+  ['engagement', ['usage/engagement.js']],
   ['osgrid', ['grid/osgrid.js']],
   ['coverage', ['coverage/ring-set.js', ...['us-lower48', 'nl-ahn', 'nl-abroad', 'nz-linz', 'ca-hrdem', 'ca-land',
     'dk-dhm', 'dk-abroad', 'at-als', 'at-abroad', 'outlines', 'france-coverage'].map((m) => `coverage/data/${m}.js`)]],
@@ -33,8 +33,8 @@ const MODULES = [
   ['strings-layers', ['layers/strings-layers.js']],
   ['layers', ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js']],
   ['layers-menu', ['layers/layers-menu.js']],
-  ['feedback-rules', ['feedback/feedback-rules.js']],
-  ['feedback', ['feedback/feedback-queue.js', 'feedback/feedback-form.js', 'feedback/feedback.js']],
+  ['feedback-rules', ['usage/feedback-rules.js']],
+  ['feedback', ['usage/feedback-queue.js', 'usage/feedback-form.js', 'usage/feedback.js']],
 ];
 
 const html = readFileSync(`${webRoot}index.html`, 'utf8');
