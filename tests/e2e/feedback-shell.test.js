@@ -37,20 +37,26 @@ async function fakeService(t, { stallFirst = [] } = {}) {
   return { reports, feedback, keys, arrived };
 }
 
+// The test machine has no route outside, so WebKit reports the page offline and feedback
+// would wait for a connection: the scripts tell the page it is online.
+const ONLINE = "Object.defineProperty(navigator, 'onLine', { get: () => true, configurable: true });";
+
 const sum = (reports, name) => reports.reduce((n, r) => n + (r.c[name] || 0), 0);
 
 test('counts reported while the program is killed are neither lost nor sent again', { skip }, async (t) => {
   const service = await fakeService(t, { stallFirst: ['/b'] });
   const user = freshUser(t);
 
+  const sent = service.arrived('/b');
   const first = startShell(user, { script: 'return 1', quit: false });
-  await service.arrived('/b');
+  await sent;
   first.child.kill('SIGKILL');
   await first.exited;
 
+  const again = service.arrived('/b');
   const second = startShell(user, { script: 'return 1', quit: false });
   try {
-    await service.arrived('/b');
+    await again;
   } finally {
     await second.stop();
   }
@@ -64,9 +70,11 @@ test('feedback sent as the program is killed is delivered once after the restart
   const service = await fakeService(t, { stallFirst: ['/feedback'] });
   const user = freshUser(t);
 
+  const sent = service.arrived('/feedback');
   const first = startShell(user, {
     quit: false,
     script: `
+      ${ONLINE}
       document.getElementById('lnkFeedback').click();
       document.getElementById('fbText').value = 'Lovely hillforts';
       document.getElementById('fbForm').requestSubmit();
@@ -74,11 +82,12 @@ test('feedback sent as the program is killed is delivered once after the restart
     `,
   });
   assert.equal(await first.result, 1, 'queued before it is sent');
-  await service.arrived('/feedback');
+  await sent;
   first.child.kill('SIGKILL');
   await first.exited;
 
   const left = await runInShell(user, `
+    ${ONLINE}
     for (let i = 0; i < 600 && JSON.parse(localStorage.getItem('cv.feedbackQueue') || '[]').length; i++) {
       await CVFeedback.flush();
       await new Promise((r) => setTimeout(r, 100));
@@ -95,8 +104,7 @@ test('the US notice shows once, over Kansas, and never after "Understood"', { sk
   await fakeService(t);
   const user = freshUser(t);
   const goTo = (centre) => `
-    const map = CV.map;
-    await new Promise((r) => { map.once('moveend', r); map.jumpTo({ center: ${JSON.stringify(centre)}, zoom: 7 }); });
+    await new Promise((r) => { CV.map.once('moveend', r); CV.map.jumpTo({ center: ${JSON.stringify(centre)}, zoom: 7 }); });
   `;
   const first = await runInShell(user, `
     ${goTo([-150, 63])}
