@@ -41,6 +41,17 @@ async function fakeService(t, { stallFirst = [] } = {}) {
 // would wait for a connection: the scripts tell the page it is online.
 const ONLINE = "Object.defineProperty(navigator, 'onLine', { get: () => true, configurable: true });";
 
+// Right after a kill the display can refuse a new window for a moment while the killed
+// program's connections are torn down: such a start is tried again.
+async function restart(user, options) {
+  for (let attempt = 1; ; attempt++) {
+    const shell = startShell(user, options);
+    const early = await Promise.race([shell.exited, shell.result.then(() => null, () => null)]);
+    if (!early || attempt === 3 || !/no graphical display/.test(shell.output())) return shell;
+    await new Promise((r) => setTimeout(r, 2000));
+  }
+}
+
 const sum = (reports, name) => reports.reduce((n, r) => n + (r.c[name] || 0), 0);
 
 test('counts reported while the program is killed are neither lost nor sent again', { skip }, async (t) => {
@@ -54,7 +65,7 @@ test('counts reported while the program is killed are neither lost nor sent agai
   await first.exited;
 
   const again = service.arrived('/b');
-  const second = startShell(user, { script: 'return 1', quit: false });
+  const second = await restart(user, { script: 'return 1', quit: false });
   try {
     await again;
   } finally {
@@ -86,14 +97,20 @@ test('feedback sent as the program is killed is delivered once after the restart
   first.child.kill('SIGKILL');
   await first.exited;
 
-  const left = await runInShell(user, `
+  const second = await restart(user, { script: `
     ${ONLINE}
     for (let i = 0; i < 600 && JSON.parse(localStorage.getItem('cv.feedbackQueue') || '[]').length; i++) {
       await CVFeedback.flush();
       await new Promise((r) => setTimeout(r, 100));
     }
     return JSON.parse(localStorage.getItem('cv.feedbackQueue') || '[]');
-  `);
+  ` });
+  let left;
+  try {
+    left = await second.result;
+  } finally {
+    await second.stop();
+  }
   assert.deepEqual(left, []);
   assert.equal(service.keys.length, 2, 'sent again after the restart');
   assert.equal(service.keys[0], service.keys[1], 'under the same key');
