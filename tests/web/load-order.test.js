@@ -15,12 +15,17 @@ const MODULES = [
   { module: 'platform', files: ['core/platform.js', 'core/util.js'], publishes: ['CVPlatform', 'CVUtil'],
     optional: ['CORVANE', 'CVI18n', '__CORVANE_DESKTOP__', 'Capacitor', 'cordova'] },
   { module: 'packs', files: ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((l) => `i18n/${l}.js`) },
-  { module: 'companion tables', files: ['i18n/search-i18n.js'] },
+  { module: 'companion tables', files: ['i18n/search-i18n.js', 'i18n/engagement-i18n.js', 'i18n/counts-i18n.js', 'i18n/feedback-i18n.js'] },
   { module: 'i18n', files: ['i18n/i18n.js'], publishes: ['CVI18n'] },
   { module: 'first paint', files: ['core/first-paint.js'] },
   { module: 'fold', files: ['map/fold.js'], publishes: ['CVFold'] },
   { module: 'renderer', files: ['vendor/maplibre-gl.js'], publishes: ['maplibregl'] },
   { module: 'config', files: ['config.js', 'core/api.js'], publishes: ['CORVANE', 'CVApi'] },
+  { module: 'beacon', files: ['usage/beacon.js'], publishes: ['CVBeacon'], reads: ['CVUtil', 'CORVANE'],
+    optional: ['CVApi', 'CVEngagement'] },
+  { module: 'engagement-policy', files: ['usage/engagement-policy.js'], publishes: ['CVEngagementPolicy'] },
+  { module: 'engagement', files: ['usage/engagement.js'], publishes: ['CVEngagement'],
+    reads: ['CVUtil', 'CVI18n', 'CVEngagementPolicy'], optional: ['inUSLower48'] },
   { module: 'osgrid', files: ['grid/osgrid.js'], publishes: ['OSGrid'] },
   { module: 'coverage', files: ['coverage/ring-set.js', ...['us-lower48', 'nl-ahn', 'nl-abroad', 'nz-linz', 'ca-hrdem', 'ca-land',
     'dk-dhm', 'dk-abroad', 'at-als', 'at-abroad', 'outlines', 'france-coverage'].map((m) => `coverage/data/${m}.js`)],
@@ -48,6 +53,9 @@ const MODULES = [
     reads: ['CVUtil', 'CV', 'CVLayerStrings', 'CORVANE', 'toast', 'CVOffline', 'CVCatalogue', 'NATIONAL', 'ENGLAND_BOUNDS'],
     optional: ['CV_LAYER_ASSETS_LIVE', 'saveFile'] },
   { module: 'layers-menu', files: ['layers/layers-menu.js'], reads: ['CVUtil', 'CV', 'CVLayerStrings'] },
+  { module: 'feedback-rules', files: ['usage/feedback-rules.js'], publishes: ['CVFeedbackRules'] },
+  { module: 'feedback', files: ['usage/feedback-queue.js', 'usage/feedback-form.js', 'usage/feedback.js'], publishes: ['CVFeedback'],
+    reads: ['CVUtil', 'CVI18n', 'CORVANE', 'CV', 'CVFeedbackRules'], optional: ['CVBeacon', 'CVApi'] },
 ];
 
 // The translation drop boxes: whichever file comes first makes them, many add to them, and the
@@ -55,7 +63,7 @@ const MODULES = [
 const SHARED = new Set(['CV_I18N', 'CV_I18N_TABLES']);
 // What pages read off window that no module of ours publishes.
 const BROWSER = new Set(['addEventListener', 'removeEventListener', 'dispatchEvent', 'localStorage', 'navigator',
-  'location', 'isSecureContext', 'matchMedia', 'open']);
+  'location', 'isSecureContext', 'matchMedia', 'open', 'crypto']);
 
 // Comments go, and so do the texts of strings unless `keepStrings` (module and look-up names are strings).
 function withoutComments(code, keepStrings = false) {

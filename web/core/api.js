@@ -204,11 +204,15 @@
 
     /**
      * Posts one feedback report (application/json, no credentials, 10-second time-out).
+     * `key` (the queued report's own random id) goes as the Idempotency-Key header, so the
+     * service keeps a report sent again after an unanswered try once.
      * Resolves to { status, ok, retryAfterMs }; rejects ("off", "failed") when no answer came.
      */
-    async postFeedback(payload, { signal } = {}) {
+    async postFeedback(payload, { signal, key } = {}) {
+      const headers = { 'Content-Type': 'application/json' };
+      if (key) headers['Idempotency-Key'] = key;
       const response = await send('/feedback', {
-        method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(payload),
+        method: 'POST', headers, body: JSON.stringify(payload),
         credentials: 'omit', timeout: 10000, signal,
       });
       return { status: response.status, ok: response.ok, retryAfterMs: retryAfterMs(response) };

@@ -24,7 +24,7 @@ const VIEWS = new Set(['hillshade', 'detail', 'slrm', 'svf', 'combined']);
 const CORS = {
   'Access-Control-Allow-Origin': '*',
   'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
-  'Access-Control-Allow-Headers': 'Accept, Content-Type',
+  'Access-Control-Allow-Headers': 'Accept, Content-Type, Idempotency-Key',
   'Access-Control-Expose-Headers': 'X-Print-Title, Retry-After',
 };
 
