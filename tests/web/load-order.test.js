@@ -10,7 +10,7 @@ import { webRoot } from './page-env.js';
 const MODULES = [
   ['platform', ['core/platform.js', 'core/util.js']],
   ['packs', ['i18n/en-GB.js', 'i18n/cy.js', 'i18n/fr.js', 'i18n/de.js', 'i18n/nl.js', 'i18n/es.js']],
-  ['companion tables', ['i18n/search-i18n.js']],
+  ['companion tables', ['i18n/search-i18n.js', 'i18n/share-print-i18n.js', 'i18n/print-title-i18n.js']],
   ['i18n', ['i18n/i18n.js']],
   ['first paint', ['core/first-paint.js']],
   ['fold', ['map/fold.js']],
@@ -20,7 +20,8 @@ const MODULES = [
   ['coverage', ['coverage/ring-set.js', ...['us-lower48', 'nl-ahn', 'nl-abroad', 'nz-linz', 'ca-hrdem', 'ca-land',
     'dk-dhm', 'dk-abroad', 'at-als', 'at-abroad', 'outlines', 'france-coverage'].map((m) => `coverage/data/${m}.js`)]],
   ['offline', ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js']],
-  ['app', ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/app-ui.js', 'map/app-tile-notice.js']],
+  ['app', ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/app-ui.js', 'map/app-tile-notice.js',
+    'map/share-caption.js', 'map/share.js', 'map/print-request.js', 'map/print.js']],
   ['terrain-status', ['tiles/terrain-status.js']],
   ['safety', ['safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js']],
   ['search-coords', ['search/search-coords.js']],
