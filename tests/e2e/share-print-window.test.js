@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { corvaneBin, fakeServer, freshUser, hasDisplay, runInShell } from './harness/index.js';
+import { fakeEaWcs, hillfort, nationalGrid } from './relief-fakes.js';
 
 const fixture = (name) => readFileSync(new URL(`../fixtures/api/${name}`, import.meta.url));
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -53,4 +54,24 @@ test('the window saves the share image and the A3 file into Downloads', {
     { encoding: 'utf8' }).split(' ');
   assert.equal(kind, 'PNG');
   assert.ok(Number(width) >= 800, `the share image is the window's map: ${width}`);
+});
+
+test('the window draws prints itself on its own origin, with the title header', {
+  skip: (!existsSync(corvaneBin()) && 'no test build') || (!hasDisplay && 'no display'),
+  timeout: 600000,
+}, async (t) => {
+  const centre = nationalGrid(-1.8542, 51.4285);
+  await fakeEaWcs(t, hillfort(centre));
+  const user = freshUser(t);
+  const answers = await runInShell(user, `
+    const ask = async (q) => {
+      const r = await fetch(location.origin + '/print/' + q);
+      const body = await r.blob();
+      return [r.status, r.headers.get('Content-Type'), r.headers.get('X-Print-Title'), body.size > 0];
+    };
+    return [await ask('preview?lat=x&lon=1'), await ask('preview?lat=40.0000&lon=-100.0000'),
+      await ask('preview?lat=51.4285&lon=-1.8542&text=Avebury')];`, { timeoutMs: 540000 });
+  assert.equal(answers[0][0], 400);
+  assert.equal(answers[1][0], 502, 'the terrain tiles cannot be reached: an error, not a sheet');
+  assert.deepEqual(answers[2], [200, 'image/jpeg', 'standard', true]);
 });
