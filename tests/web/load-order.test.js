@@ -10,7 +10,7 @@ import { webRoot } from './page-env.js';
 const MODULES = [
   ['platform', ['core/platform.js', 'core/util.js']],
   ['packs', ['i18n/en-GB.js', 'i18n/cy.js', 'i18n/fr.js', 'i18n/de.js', 'i18n/nl.js', 'i18n/es.js']],
-  ['companion tables', ['i18n/search-i18n.js', 'i18n/share-print-i18n.js', 'i18n/print-title-i18n.js']],
+  ['companion tables', ['i18n/search-i18n.js', 'i18n/print-title-i18n.js', 'i18n/share-print-i18n.js']],
   ['i18n', ['i18n/i18n.js']],
   ['first paint', ['core/first-paint.js']],
   ['fold', ['map/fold.js']],
