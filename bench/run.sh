@@ -60,6 +60,8 @@ for mode in "-multidirectional" "-az 315 -alt 45"; do
   awk -v w="$whole" -v s="$start" -v m="$mode" \
     'BEGIN { printf "gdaldem hillshade %s on the same tile: %.2f ms processor time per run; less %.2f ms on 3 x 3: %.2f ms\n", m, w, s, w - s }'
 done
+echo "== A3 print sheets under --serve: cold and warm elevation cache, peak memory"
+CORVANE_BIN="$build/corvane-maps" node bench/print.bench.js 3
 echo "== Search: suggest latency while typing, link parsing (Chromium and the real window)"
 if [ -n "${DISPLAY:-}" ]; then
   node bench/search.bench.js --build "$build" --window

@@ -58,6 +58,18 @@ ReliefAnswer ReliefService::answer(std::string_view path) {
   return {204, "image/webp", {}};
 }
 
+ReliefService::Filled ReliefService::fill(const PixelWindow& window, ElevationGrid& grid) {
+  bool failed = false;
+  for (const auto& source : sources_) {
+    if (!source->serves(window)) continue;
+    grid = gridFor(window);
+    const FillResult got = source->fill(window, grid);
+    if (got == FillResult::Failed) failed = true;
+    if (got == FillResult::Filled) return {got, std::string(source->name())};
+  }
+  return {failed ? FillResult::Failed : FillResult::NoData, {}};
+}
+
 std::unique_ptr<ReliefService> makeReliefService(const ReliefSettings& s) {
   auto cacheIn = [&](const char* name, std::uint64_t bytes) -> std::shared_ptr<DiskCache> {
     if (s.cacheFolder.empty()) return nullptr;

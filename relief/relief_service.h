@@ -36,6 +36,14 @@ class ReliefService {
   explicit ReliefService(std::vector<std::unique_ptr<ElevationSource>> sources);
   ReliefAnswer answer(std::string_view path);
 
+  // Elevation for any window (a print sheet, not only a tile) from the first
+  // source that serves it and has data there; `sourceName` says which.
+  struct Filled {
+    FillResult result = FillResult::NoData;
+    std::string sourceName;
+  };
+  Filled fill(const PixelWindow& window, ElevationGrid& grid);
+
  private:
   std::vector<std::unique_ptr<ElevationSource>> sources_;
   std::counting_semaphore<64> computing_;

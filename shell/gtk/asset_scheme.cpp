@@ -1,16 +1,20 @@
 #include "gtk/asset_scheme.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/asset_request.h"
 #include "core/service_paths.h"
 #include "relief/tile_geometry.h"
+#include "print/print_request.h"
+#include "relief_host/print_host.h"
 #include "relief_host/relief_host.h"
 
 namespace corvane {
 namespace {
 
-void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, AssetResponse answer) {
+void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, AssetResponse answer,
+            const std::string& printTitle = {}) {
   auto* body = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, body);
@@ -23,6 +27,7 @@ void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, Asset
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", answer.contentType.c_str());
   if (answer.withPolicy) soup_message_headers_append(headers, "Content-Security-Policy", config.contentPolicy.c_str());
+  if (!printTitle.empty()) soup_message_headers_append(headers, "X-Print-Title", printTitle.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -57,11 +62,44 @@ void answerRelief(WebKitURISchemeRequest* request, const CompiledConfig& config,
   g_object_unref(task);
 }
 
+struct PrintJob {
+  std::string path, query;
+  const CompiledConfig* config;
+  print::PrintAnswer answer;
+};
+
+// Prints are drawn on a worker thread like relief tiles; they wait there for a turn.
+void answerPrint(WebKitURISchemeRequest* request, const CompiledConfig& config, const char* path) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* mark = uri ? std::strchr(uri, '?') : nullptr;
+  std::string query = mark ? std::string(mark + 1) : std::string();
+  if (const auto hash = query.find('#'); hash != std::string::npos) query.resize(hash);
+  GTask* task = g_task_new(nullptr, nullptr,
+                           [](GObject*, GAsyncResult* result, gpointer data) {
+                             auto* req = static_cast<WebKitURISchemeRequest*>(data);
+                             auto* job = static_cast<PrintJob*>(g_task_get_task_data(G_TASK(result)));
+                             finish(req, *job->config,
+                                    {job->answer.status, job->answer.contentType, std::move(job->answer.body), false},
+                                    job->answer.printTitle);
+                             g_object_unref(req);
+                           },
+                           g_object_ref(request));
+  g_task_set_task_data(task, new PrintJob{path, std::move(query), &config, {}},
+                       [](gpointer p) { delete static_cast<PrintJob*>(p); });
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    auto* job = static_cast<PrintJob*>(data);
+    job->answer = printService().answer(job->path, job->query);
+    g_task_return_boolean(t, TRUE);
+  });
+  g_object_unref(task);
+}
+
 void answerRequest(WebKitURISchemeRequest* request, gpointer data) {
   const auto* config = static_cast<const CompiledConfig*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (!path) path = "/";
   if (relief::isReliefPath(path)) return answerRelief(request, *config, path);
+  if (print::isPrintPath(path)) return answerPrint(request, *config, path);
   if (isServicePath(path)) return finish(request, *config, {404, "text/plain; charset=utf-8", "Not on this server.\n", false});
   finish(request, *config, answerAssetRequest(config->assets, path));
 }

@@ -3,13 +3,17 @@
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/served_page.h"
 #include "corvane/product_config.h"
 #include "core/service_paths.h"
 #include "relief/tile_geometry.h"
+#include "print/print_request.h"
+#include "relief_host/print_host.h"
 #include "relief_host/relief_host.h"
 
 namespace corvane {
@@ -50,6 +54,58 @@ void answerRelief(SoupServerMessage* msg, const char* path) {
   g_object_unref(task);
 }
 
+struct PrintJob {
+  std::string path, query;
+  SoupServerMessage* msg = nullptr;
+  std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
+  gulong disconnectedId = 0;
+  print::PrintAnswer answer;
+};
+
+// Like relief tiles; a page that closes the connection while its print waits is not drawn for.
+void answerPrint(SoupServerMessage* msg, const char* path, const char* query) {
+  soup_server_message_pause(msg);
+  auto* job = new PrintJob;
+  job->path = path;
+  job->query = query ? query : "";
+  job->msg = SOUP_SERVER_MESSAGE(g_object_ref(msg));
+  job->disconnectedId = g_signal_connect_data(
+      msg, "disconnected",
+      G_CALLBACK(+[](SoupServerMessage*, gpointer flag) {
+        (*static_cast<std::shared_ptr<std::atomic<bool>>*>(flag))->store(true);
+      }),
+      new std::shared_ptr<std::atomic<bool>>(job->gone),
+      [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<std::atomic<bool>>*>(p); },
+      static_cast<GConnectFlags>(0));
+  GTask* task = g_task_new(nullptr, nullptr,
+                           [](GObject*, GAsyncResult* result, gpointer) {
+                             auto* job = static_cast<PrintJob*>(g_task_get_task_data(G_TASK(result)));
+                             const auto& a = job->answer;
+                             if (job->gone->load()) return;
+                             soup_server_message_set_status(job->msg, static_cast<guint>(a.status), nullptr);
+                             if (!a.printTitle.empty())
+                               soup_message_headers_replace(soup_server_message_get_response_headers(job->msg),
+                                                            "X-Print-Title", a.printTitle.c_str());
+                             soup_server_message_set_response(job->msg, a.contentType.c_str(), SOUP_MEMORY_COPY,
+                                                              a.body.data(), a.body.size());
+                             soup_server_message_unpause(job->msg);
+                           },
+                           nullptr);
+  g_task_set_task_data(task, job, [](gpointer p) {
+    auto* job = static_cast<PrintJob*>(p);
+    g_signal_handler_disconnect(job->msg, job->disconnectedId);
+    g_object_unref(job->msg);
+    delete job;
+  });
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    auto* job = static_cast<PrintJob*>(data);
+    const auto gone = job->gone;
+    job->answer = printService().answer(job->path, job->query, [gone] { return !gone->load(); });
+    g_task_return_boolean(t, TRUE);
+  });
+  g_object_unref(task);
+}
+
 void answer(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
   const auto* page = static_cast<const ServedPage*>(data);
   const char* method = soup_server_message_get_method(msg);
@@ -63,6 +119,7 @@ void answer(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
   GUri* uri = soup_server_message_get_uri(msg);
   const char* rawPath = uri ? g_uri_get_path(uri) : path;
   if (rawPath && relief::isReliefPath(rawPath)) return answerRelief(msg, rawPath);
+  if (rawPath && print::isPrintPath(rawPath)) return answerPrint(msg, rawPath, uri ? g_uri_get_query(uri) : nullptr);
   if (rawPath && isServicePath(rawPath)) {
     soup_server_message_set_status(msg, SOUP_STATUS_NOT_FOUND, nullptr);
     soup_server_message_set_response(msg, "text/plain; charset=utf-8", SOUP_MEMORY_STATIC, "Not on this server.\n", 20);

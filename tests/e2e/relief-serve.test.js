@@ -73,7 +73,7 @@ test('--serve makes the five views from elevation and answers bad requests plain
     '/pro/svf/16/65536/1.webp', '/pro/svf/16/a/b.webp', '/pro/svf/16/1/1.png']) {
     assert.equal((await fetch(base + bad)).status, 404, bad);
   }
-  for (const service of ['/geocode?q=avebury', '/highdetail/catalogue.json', '/print/preview?lat=1', '/resolve?url=x']) {
+  for (const service of ['/geocode?q=avebury', '/highdetail/catalogue.json', '/resolve?url=x']) {
     assert.equal((await fetch(base + service)).status, 404, service);
   }
   assert.equal((await fetch(base + '/index.html')).status, 200);

@@ -23,11 +23,19 @@ describe('without an API', () => {
     assert.equal(CVApi.on(), false);
     assert.equal(CVApi.url('/b'), null);
     for (const call of [CVApi.geocode('avebury'), CVApi.resolve('https://x/y'), CVApi.highDetailCatalogue(),
-      CVApi.print('a3', 'lat=1'), CVApi.postCounts({ d: '2026-01-01' }), CVApi.postFeedback({})]) {
+      CVApi.postCounts({ d: '2026-01-01' }), CVApi.postFeedback({})]) {
       assert.equal((await failure(call)).code, 'off');
     }
     assert.equal(fake.calls.length, asked, 'nothing was sent');
     assert.equal(CVApi.proTemplate('svf'), 'http://app.test/pro/svf/{z}/{x}/{y}.webp');
+  });
+
+  test('prints are asked of the page origin, which draws them itself', async () => {
+    const page = loadApi(() => ({ api: '', origins: {} }));
+    const asked = [];
+    page.fetch = async (url) => { asked.push(String(url)); return new page.Response('x', { status: 502 }); };
+    assert.equal((await failure(page.CVApi.print('a3', 'lat=1&lon=2'))).code, 'failed');
+    assert.deepEqual(asked, ['http://app.test/print/a3?lat=1&lon=2']);
   });
 });
 

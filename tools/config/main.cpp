@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
     Json record;
     record["api"] = origins.contains("api") ? origins.at("api") : Json("");
     for (const char* flag : kPageFlags) record[flag] = page.at(flag);
+    // Optional: a build that lets print titles through, and the web site shared links point at.
+    for (const char* optional : {"printTitlesLive", "webSite"})
+      if (page.contains(optional)) record[optional] = page.at(optional);
     if (!secretsPath.empty()) {
       Json secrets = readJson(secretsPath);
       if (secrets.contains("esriKey") && secrets["esriKey"].is_string() && !secrets["esriKey"].get<std::string>().empty())
@@ -184,6 +187,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, key] : {std::pair{"kTerrainOrigin", "terrain"}, std::pair{"kEaOrigin", "ea"}})
       h << "inline constexpr std::string_view " << name << " = "
         << cppString(origins.contains(key) ? origins.at(key).get<std::string>() : std::string()) << ";\n";
+    // Custom print titles stay off in production unless switched on for the print server.
+    const bool customTitles = !(page.at("production") == Json(true)) || page.value("printTitlesLive", Json(false)) == Json(true);
+    h << "inline constexpr bool kCustomPrintTitles = " << (customTitles ? "true" : "false") << ";\n";
     h << "\n// Every distinct service origin the page uses, for the content-security policy.\n"
          "inline constexpr std::array<std::string_view, "
       << distinct.size() << "> kServiceOrigins = {\n";

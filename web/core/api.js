@@ -70,8 +70,9 @@
    * Sends one request to base + path and answers the Response.
    * Fails with "off" without a base and "failed" on a network failure or time-out.
    */
-  async function send(path, { method = 'GET', headers, body, signal, timeout, keepalive, cache, credentials } = {}) {
-    if (!base) throw apiError('off');
+  async function send(path, { method = 'GET', headers, body, signal, timeout, keepalive, cache, credentials, origin } = {}) {
+    const root = origin || base;
+    if (!root) throw apiError('off');
     const wait = combinedSignal(signal, timeout);
     const init = { method, signal: wait.signal };
     if (headers) init.headers = headers;
@@ -80,7 +81,7 @@
     if (cache) init.cache = cache;
     if (credentials) init.credentials = credentials;
     try {
-      const response = await fetch(base + path, init);
+      const response = await fetch(root + path, init);
       // A caller that gave up never sees a late answer.
       if (signal && signal.aborted) throw abortReason(signal);
       return response;
@@ -180,13 +181,14 @@
     },
 
     /**
-     * One print image: kind "preview" or "a3", query = the print request text.
+     * One print image: kind "preview" or "a3", query = the print request text. Without an
+     * API the program draws prints itself, on the page's own origin, like the enhanced views.
      * Resolves to { blob, printTitle } (printTitle: the X-Print-Title header or null).
      */
     async print(kind, query, { noStore = false, signal } = {}) {
       if (kind !== 'preview' && kind !== 'a3') throw apiError('failed', 'unknown print kind');
       const path = `/print/${  kind  }?${  query}`;
-      const response = await send(path, { signal, cache: noStore ? 'no-store' : undefined });
+      const response = await send(path, { signal, cache: noStore ? 'no-store' : undefined, origin: tileOrigin() });
       if (!response.ok) throw failureFor(response, path);
       return { blob: await response.blob(), printTitle: response.headers.get('X-Print-Title') };
     },

@@ -152,6 +152,11 @@
     sheet.scrollTop = 0;
   };
 
+  // What the share image and the print refusals read of the view.
+  CV.reliefOn = () => reliefOn;
+  CV.shownBase = () => shownBase();
+  CV.highDetailActive = () => hdActive();
+
   // ---- base map and apply ---------------------------------------------------------------
 
   function shownBase() { return navigator.onLine && map.getLayer('sat') ? base : 'topo'; }
