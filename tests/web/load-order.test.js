@@ -20,7 +20,7 @@ const MODULES = [
   ['coverage', ['coverage/ring-set.js', ...['us-lower48', 'nl-ahn', 'nl-abroad', 'nz-linz', 'ca-hrdem', 'ca-land',
     'dk-dhm', 'dk-abroad', 'at-als', 'at-abroad', 'outlines', 'france-coverage'].map((m) => `coverage/data/${m}.js`)]],
   ['offline', ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js']],
-  ['app', ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/app-ui.js', 'map/app-tile-notice.js']],
+  ['app', ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/strings-graphics.js', 'map/app-graphics.js', 'map/app-ui.js', 'map/app-tile-notice.js']],
   ['terrain-status', ['tiles/terrain-status.js']],
   ['safety', ['safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js']],
   ['search-coords', ['search/search-coords.js']],

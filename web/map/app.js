@@ -77,27 +77,35 @@
   const workerQueue = navigator.vendor !== 'Apple Computer, Inc.' ? Promise.resolve(null)
     : maplibregl.importScriptInWorkers(new URL('map/worker-queue.js', location.href).href)
       .then(() => true, (e) => { console.warn('map workers:', e && e.message ? e.message : e); return false; });
-  const map = new maplibregl.Map({
-    container: 'map',
-    style: style,
-    center: start.center,
-    zoom: start.zoom,
-    bearing: start.bearing,
-    pitch: start.pitch,
-    maxPitch: VS.MAX_PITCH,
-    hash: true,
-    attributionControl: false,
-    canvasContextAttributes: { preserveDrawingBuffer: true },
-    // The style is built by the catalogue, whose tests check it; checking it again against the
-    // style rules is work the first frame would wait for at every start.
-    validateStyle: false,
-    locale: locale
-  });
-  timeMark('cv-map-created');
+  // Without WebGL (switched off, a refused driver, a remote session) the renderer cannot
+  // start: the rest of the page still starts, and features needing the map find no CV.map.
+  let map = null;
+  let mapFailure = null;
+  try {
+    map = new maplibregl.Map({
+      container: 'map',
+      style: style,
+      center: start.center,
+      zoom: start.zoom,
+      bearing: start.bearing,
+      pitch: start.pitch,
+      maxPitch: VS.MAX_PITCH,
+      hash: true,
+      attributionControl: false,
+      canvasContextAttributes: { preserveDrawingBuffer: true },
+      // The style is built by the catalogue, whose tests check it; checking it again against the
+      // style rules is work the first frame would wait for at every start.
+      validateStyle: false,
+      locale: locale
+    });
+    timeMark('cv-map-created');
+  } catch (e) {
+    mapFailure = e;
+    console.warn('map:', e && e.message ? e.message : e);
+  }
 
-  const nav = new maplibregl.NavigationControl({ visualizePitch: true });
-  map.addControl(nav, 'top-right');
-  const compass = map.getContainer().querySelector('.maplibregl-ctrl-compass');
+  if (map) map.addControl(new maplibregl.NavigationControl({ visualizePitch: true }), 'top-right');
+  const compass = map ? map.getContainer().querySelector('.maplibregl-ctrl-compass') : null;
   function labelCompass() {
     if (!compass) return;
     const text = t('map.northUp');
@@ -107,11 +115,13 @@
   function markCompassIdle() {
     if (compass) compass.classList.toggle('cv-idle', Math.abs(map.getBearing()) < 0.5 && map.getPitch() < 0.5);
   }
-  labelCompass();
-  markCompassIdle();
-  map.on('rotate', markCompassIdle);
-  map.on('pitch', markCompassIdle);
-  map.on('moveend', markCompassIdle);
+  if (map) {
+    labelCompass();
+    markCompassIdle();
+    map.on('rotate', markCompassIdle);
+    map.on('pitch', markCompassIdle);
+    map.on('moveend', markCompassIdle);
+  }
 
   // ---- view controller state ------------------------------------------------------------
 
@@ -125,11 +135,13 @@
   let hd = null;
 
   const CV = window.CV = window.CV || {};
-  CV.map = map;
+  if (map) CV.map = map;
+  else CV.mapFailure = mapFailure;
   CV.workerQueue = workerQueue;
   CV.nationalLayers = NATIONAL;
   CV.lastFix = null;
   CV.inEngland = function () {
+    if (!map) return false;
     const c = map.getCenter();
     return c.lng > ENGLAND[0] && c.lng < ENGLAND[2] && c.lat > ENGLAND[1] && c.lat < ENGLAND[3];
   };
@@ -183,6 +195,7 @@
   function enhancedHint() {
     if (window.view === 'national') return '';
     if (!navigator.onLine) return ` ${t('note.proOffline')}`;
+    if (!map) return '';
     const c = map.getCenter();
     if (areaAt(c.lng, c.lat)) {
       if (map.getZoom() < PRO_MIN_ZOOM) return ` ${t('note.proZoom')}`;
@@ -395,32 +408,34 @@
   const delivered = new Set();
   function requestReveal(own) { reveal = { own: own }; }
 
-  map.on('dragend', () => { requestReveal(true); });
-  map.on('movestart', () => { delivered.clear(); });
-  map.on('data', (e) => { if (e.dataType === 'source' && e.tile && e.sourceId) delivered.add(e.sourceId); });
-  map.on('idle', () => {
-    const engagement = later('CVEngagement');
-    const c = map.getCenter();
-    if (engagement && engagement.usAt && engagement.usAt(c.lng, c.lat)) return;
-    if (!reveal || !reliefOn || map.getZoom() < PRO_MIN_ZOOM) return;
-    const candidates = window.view === 'national' ? nationalIds
-      : PRO_AREAS.map((a) => { return `pro-${  window.view  }${a.sfx}`; });
-    const shown = candidates.some((id) => {
-      return delivered.has(id) && map.getSource(id) && map.isSourceLoaded(id);
+  if (map) {
+    map.on('dragend', () => { requestReveal(true); });
+    map.on('movestart', () => { delivered.clear(); });
+    map.on('data', (e) => { if (e.dataType === 'source' && e.tile && e.sourceId) delivered.add(e.sourceId); });
+    map.on('idle', () => {
+      const engagement = later('CVEngagement');
+      const c = map.getCenter();
+      if (engagement && engagement.usAt && engagement.usAt(c.lng, c.lat)) return;
+      if (!reveal || !reliefOn || map.getZoom() < PRO_MIN_ZOOM) return;
+      const candidates = window.view === 'national' ? nationalIds
+        : PRO_AREAS.map((a) => { return `pro-${  window.view  }${a.sfx}`; });
+      const shown = candidates.some((id) => {
+        return delivered.has(id) && map.getSource(id) && map.isSourceLoaded(id);
+      });
+      if (!shown) return;
+      const own = reveal.own;
+      reveal = null;
+      if (engagement && engagement.reveal) engagement.reveal(own);
     });
-    if (!shown) return;
-    const own = reveal.own;
-    reveal = null;
-    if (engagement && engagement.reveal) engagement.reveal(own);
-  });
 
-  map.on('error', (e) => {
-    const err = e && e.error;
-    const aborted = err && (err.name === 'AbortError' || /abort/i.test(String(err.message || '')));
-    if (aborted) return;
-    const engagement = later('CVEngagement');
-    if (engagement && engagement.error) engagement.error();
-  });
+    map.on('error', (e) => {
+      const err = e && e.error;
+      const aborted = err && (err.name === 'AbortError' || /abort/i.test(String(err.message || '')));
+      if (aborted) return;
+      const engagement = later('CVEngagement');
+      if (engagement && engagement.error) engagement.error();
+    });
+  }
 
   // ---- scheduled monuments: loading the view's areas ------------------------------------
 
@@ -430,8 +445,10 @@
   let smGeneration = 0;
   function smSwitchedOn() { const v = storeGet('smOn'); return v !== '0'; }
   function loadMonuments() {
+    if (!map) return;
     clearTimeout(smTimer);
     smTimer = setTimeout(() => {
+      if (!styleReady) return;
       const generation = ++smGeneration;
       const query = later('cachedMonuments');
       const source = map.getSource('sm');
@@ -467,36 +484,45 @@
   // ---- map events -----------------------------------------------------------------------
 
   // Start-up timing for the benchmark and for diagnosis.
-  map.once('render', () => { timeMark('cv-first-render'); });
-  map.once('idle', () => { timeMark('cv-map-idle'); });
+  if (map) {
+    map.once('render', () => { timeMark('cv-first-render'); });
+    map.once('idle', () => { timeMark('cv-map-idle'); });
 
-  // The style's own load, not the renderer's first full frame: failing tiles need not
-  // bring another frame, and the panel must take hold regardless.
-  map.once('style.load', () => {
-    timeMark('cv-style-load');
-    styleReady = true;
-    loadMonuments();
-    apply();
-  });
+    // The style's own load, not the renderer's first full frame: failing tiles need not
+    // bring another frame, and the panel must take hold regardless.
+    const onStyleLoad = () => {
+      timeMark('cv-style-load');
+      styleReady = true;
+      loadMonuments();
+      apply();
+    };
+    map.once('style.load', onStyleLoad);
+    // A lost graphics context takes the style with it; the renderer loads it again on restore.
+    map.on('webglcontextlost', () => {
+      styleReady = false;
+      smKey = '';
+      map.once('style.load', onStyleLoad);
+    });
 
-  map.on('moveend', () => {
-    const c = map.getCenter();
-    loadMonuments();
-    const safety = later('CVSafety');
-    if (safety && safety.mapAt) safety.mapAt(c.lng, c.lat, map.getZoom());
-    VS.save(map, store);
-    refreshNote();
-    const engagement = later('CVEngagement');
-    if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
-  });
+    map.on('moveend', () => {
+      const c = map.getCenter();
+      loadMonuments();
+      const safety = later('CVSafety');
+      if (safety && safety.mapAt) safety.mapAt(c.lng, c.lat, map.getZoom());
+      VS.save(map, store);
+      refreshNote();
+      const engagement = later('CVEngagement');
+      if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
+    });
 
-  function reportCentre() {
-    const engagement = later('CVEngagement');
-    const c = map.getCenter();
-    if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
+    function reportCentre() {
+      const engagement = later('CVEngagement');
+      const c = map.getCenter();
+      if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
+    }
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', reportCentre);
+    else reportCentre();
   }
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', reportCentre);
-  else reportCentre();
 
   window.addEventListener('online', apply);
   window.addEventListener('offline', apply);
@@ -554,7 +580,10 @@
     map.flyTo({ center: ALERT_DEMO.center, zoom: ALERT_DEMO.zoom, duration: 2000 });
   }
 
+  // The sample sites are places on the map: without one they would do nothing.
+  if (!map) each(document.querySelectorAll('.row.demos'), (row) => { row.hidden = true; });
   document.addEventListener('click', (e) => {
+    if (!map) return;
     const go = e.target.closest && e.target.closest('[data-go]');
     if (go) {
       const s = site(go.getAttribute('data-go'));
@@ -567,7 +596,7 @@
   // ---- high-detail layers and the rest of start-up --------------------------------------
 
   const H = later('CVHighDetail');
-  if (H && H.attach) {
+  if (map && H && H.attach) {
     try {
       hd = H.attach({
         map: map, config: config, origin: config.api || location.origin,

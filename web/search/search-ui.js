@@ -520,8 +520,8 @@
     showClearButton();
     close();
     input.blur();
-    try {
-      const map = cv.map;
+    const map = cv.map;
+    if (map) try {
       const zoom = Number.isFinite(item.zoom) ? item.zoom : map.getZoom();
       map.flyTo({ center: [item.lon, item.lat], zoom, essential: true });
       P.pin.placePin(item);
