@@ -22,7 +22,7 @@ const MODULES = [
   ['offline', ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js']],
   ['app', ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/strings-graphics.js', 'map/app-graphics.js', 'map/app-ui.js', 'map/app-tile-notice.js']],
   ['terrain-status', ['tiles/terrain-status.js']],
-  ['safety', ['safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js']],
+  ['safety', ['safety/strings-safety.js', 'safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js']],
   ['search-coords', ['search/search-coords.js']],
   ['search-links', ['search/search-links.js']],
   ['search', ['search/search-readers.js', 'search/search-index.js', 'search/search.js']],

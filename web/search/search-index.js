@@ -751,6 +751,13 @@
     km,
     warm,
     placeSearch,
+    /** The credit lines of the heritage names' sources, in English as their licences give them. */
+    async heritageCredits() {
+      try {
+        const index = await readIndex('heritage/');
+        return Array.isArray(index.attribution) ? index.attribution.filter((line) => typeof line === 'string') : [];
+      } catch (e) { return []; }
+    },
     // Shared with the rest of the search module.
     _index: { nameSearch, placeResults, displayItem, readIndex, readJSON, rootState, prepareRecent, US_STATES, tr }
   });

@@ -41,11 +41,12 @@
   const list = el('ul', 'srch-list');
   const msg = el('div', 'srch-msg');
   const foot = el('div', 'srch-foot');
+  const credit = el('div', 'srch-credit');
   list.setAttribute('role', 'listbox');
   msg.setAttribute('role', 'status');
   msg.setAttribute('aria-live', 'polite');
   pop.hidden = true;
-  pop.append(head, list, msg, foot);
+  pop.append(head, list, msg, foot, credit);
   pop.addEventListener('mousedown', (e) => { if (!(e.target instanceof HTMLInputElement)) keepFocus(e); });
   form.append(clearBtn, pasteBtn, pop);
 
@@ -151,6 +152,7 @@
     list.replaceChildren();
     msg.textContent = '';
     foot.textContent = '';
+    credit.textContent = '';
     lastRender = null;
   }
 
@@ -273,6 +275,7 @@
     const from = centre();
     list.replaceChildren(...shown.map((item, i) => option(item, i, query, opts.recent, from)));
     foot.textContent = shown.some((i) => i && i.type === 'online') ? t('search2.credit') : '';
+    showCredit();
     let message = '';
     if (opts.status) message = t(opts.status);
     else if (result.error && !shown.length) message = t('search.unavailable');
@@ -649,6 +652,21 @@
       onlinePending = false;
       if (isOpen() && shownQuery && lastLocal) render(lastLocal, shownQuery, {});
     });
+  }
+
+  // ---------------------------------------------------------------- data credits
+
+  // The heritage names' licences (Cadw's OGL, the hillfort atlas's CC BY-SA) ask for their
+  // credit where the names are shown; it is read from the heritage index once.
+  let heritageCredit = null;
+  function showCredit() {
+    const wanted = shown.some((i) => i && i.type === 'heritage');
+    if (wanted && heritageCredit === null && typeof S.heritageCredits === 'function') {
+      heritageCredit = '';
+      S.heritageCredits().then((lines) => { heritageCredit = lines.join(' · '); showCredit(); }, () => {});
+    }
+    const text = wanted ? heritageCredit || '' : '';
+    if (credit.textContent !== text) credit.textContent = text;
   }
 
   // ---------------------------------------------------------------- language change
