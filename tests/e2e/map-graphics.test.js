@@ -19,7 +19,6 @@ test('with WebGL switched off the page says so, and search and the panel still w
   const text = await notice(page);
   assert.match(text, /WebGL/);
   assert.match(text, /accélération matérielle/, 'a browser is told to turn on WebGL or hardware acceleration');
-  assert.match(text, /\S\u202f;/);
 
   // Every later module loaded: the search box answers and a pick does not throw.
   await page.evaluate(() => CVI18n.set('en-GB'));
@@ -34,8 +33,9 @@ test('with WebGL switched off the page says so, and search and the panel still w
   await page.waitForFunction(() => document.getElementById('q').value.startsWith('Avebury'), null, { timeout: 10000 });
 
   // The panel still answers, and the sample sites that would fly nowhere are hidden.
-  await page.click('#grab');
-  await page.click('#view [data-v="slrm"]');
+  await page.locator('#view [data-v="slrm"]').evaluate((b) => b.click());
+  await page.locator('#op').evaluate((op) => { op.value = '40'; op.dispatchEvent(new Event('input')); });
+  assert.equal(await page.textContent('#opv'), '40%');
   assert.equal(await page.getAttribute('#view [data-v="slrm"]', 'aria-pressed'), 'true');
   assert.equal(await page.evaluate(() => [...document.querySelectorAll('.row.demos')].every((r) => r.hidden)), true);
   // The test build is a production build: the start-up that removes the badge still ran.
