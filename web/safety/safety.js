@@ -106,7 +106,10 @@
     const hide = () => ['sm-fill', 'sm-line', 'sm-label'].forEach((id) => {
       if (map.getLayer(id)) map.setLayoutProperty(id, 'visibility', 'none');
     });
-    if (map.isStyleLoaded()) hide();
+    // Before the style has loaded its layers do not exist yet.
+    let ready = false;
+    try { ready = !!map.getLayer('sm-fill'); } catch (e) { /* no style while the graphics are lost */ }
+    if (ready) hide();
     else map.once('style.load', hide);
   }
 
