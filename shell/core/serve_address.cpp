@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace corvane {
 
@@ -26,6 +27,21 @@ std::optional<ServeAddress> parseServeAddress(std::string_view text, std::string
     return std::nullopt;
   }
   return ServeAddress{lowered, std::stoi(std::string(port))};
+}
+
+bool isServedHost(std::string_view hostHeader, int port) {
+  std::string_view name = hostHeader, portText;
+  if (std::size_t colon = hostHeader.rfind(':');
+      colon != std::string_view::npos && hostHeader.find(']', colon) == std::string_view::npos) {
+    name = hostHeader.substr(0, colon);
+    portText = hostHeader.substr(colon + 1);
+  }
+  std::string lowered(name);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lowered != "127.0.0.1" && lowered != "localhost" && lowered != "[::1]") return false;
+  // No port in the header means the scheme's default.
+  if (portText.empty()) return hostHeader.size() == name.size() && port == 80;
+  return portText == std::to_string(port);
 }
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/serve_address.h"
 #include "core/served_page.h"
 #include "corvane/product_config.h"
 #include "core/service_paths.h"
@@ -19,6 +20,10 @@
 namespace corvane {
 namespace {
 
+struct Served {
+  const ServedPage* page;
+  int port = 0;  // known once listening
+};
 
 struct ReliefJob {
   std::string path;
@@ -107,7 +112,13 @@ void answerPrint(SoupServerMessage* msg, const char* path, const char* query) {
 }
 
 void answer(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
-  const auto* page = static_cast<const ServedPage*>(data);
+  const auto* served = static_cast<const Served*>(data);
+  const ServedPage* page = served->page;
+  const char* host = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Host");
+  if (!host || !isServedHost(host, served->port)) {
+    soup_server_message_set_status(msg, SOUP_STATUS_MISDIRECTED_REQUEST, nullptr);
+    return;
+  }
   const char* method = soup_server_message_get_method(msg);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
   if (g_strcmp0(method, "GET") != 0 && g_strcmp0(method, "HEAD") != 0) {
@@ -147,7 +158,8 @@ int runServeMode(const CompiledConfig& config, const ServeAddress& address) {
                         ConfigScripts{pc::kPageConfigScript, pc::kBrowserConfigScript, pc::kBrowserConfigDigest});
   std::string serverHeader = "CorvaneMaps/" + config.product.version;
   SoupServer* server = soup_server_new("server-header", serverHeader.c_str(), nullptr);
-  soup_server_add_handler(server, nullptr, answer, const_cast<ServedPage*>(&page), nullptr);
+  Served served{&page};
+  soup_server_add_handler(server, nullptr, answer, &served, nullptr);
 
   const std::string bindHost = address.host == "localhost" ? "127.0.0.1" : address.host;
   GSocketAddress* socketAddress =
@@ -167,6 +179,7 @@ int runServeMode(const CompiledConfig& config, const ServeAddress& address) {
   GSList* uris = soup_server_get_uris(server);
   if (uris) port = g_uri_get_port(static_cast<GUri*>(uris->data));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  served.port = port;
 
   std::printf("Serving on http://%s:%d/\n", urlHost(address.host).c_str(), port);
   std::fflush(stdout);

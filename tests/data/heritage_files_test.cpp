@@ -90,10 +90,11 @@ TEST(Hillforts, BadRowsNameTheLine) {
     }
 }
 
-// Clipped to Great Britain's land (not Northern Ireland), simplified, rounded, renamed.
+// Clipped to Great Britain's land (not Northern Ireland) on a land grid grown by one cell along the
+// shore, simplified, rounded, renamed; what the clipping cut on land is measured.
 TEST(RomanRoads, ClippedSimplifiedAndRounded) {
     TempDir tmp;
-    RomanRoadSummary s = buildRomanRoads({kHeritageFixtures + "/itinere-roads.geojson", kHeritageFixtures + "/gb-land.topo.json",
+    RomanRoadSummary s = buildRomanRoads({kHeritageFixtures + "/itinere-roads.geojson", kHeritageFixtures + "/gb-land.asc",
                                           tmp / "roads.geojson", "2026-11-07"});
     EXPECT_EQ(s.read, 4u);
     EXPECT_EQ(s.dropped, 2u);  // at sea, and in Ulster
@@ -105,8 +106,17 @@ TEST(RomanRoads, ClippedSimplifiedAndRounded) {
     EXPECT_NE(doc["adaptation"].get<std::string>().find("nothing north of about 56° N"), std::string::npos);
 
     ASSERT_EQ(doc["features"].size(), 2u);
-    // The road across the bay loses the water between -2.2 and -1.8.
-    EXPECT_EQ(doc["features"][0]["geometry"], json::parse(R"({"type":"MultiLineString","coordinates":[[[-2.9,51.5],[-2.2,51.5]],[[-1.8,51.5],[-1.1,51.5]]]})"));
+    // The road across the bay loses the water between -2.2 and -1.8, less a cell of 0.1° at each shore.
+    const json& bay = doc["features"][0]["geometry"];
+    ASSERT_EQ(bay["type"], "MultiLineString");
+    ASSERT_EQ(bay["coordinates"].size(), 2u);
+    EXPECT_EQ(bay["coordinates"][0][0], json::parse("[-2.9,51.5]"));
+    EXPECT_NEAR(bay["coordinates"][0][1][0].get<double>(), -2.1, 0.011);
+    EXPECT_NEAR(bay["coordinates"][1][0][0].get<double>(), -1.9, 0.011);
+    EXPECT_EQ(bay["coordinates"][1][1], json::parse("[-1.1,51.5]"));
+    // Nothing on land was cut: the two roads on land keep all of it.
+    EXPECT_GT(s.sourceOnLand, 100000.0);
+    EXPECT_NEAR(s.keptOnLand, s.sourceOnLand, 1.0);
     // A kink of 0.00005° goes; six-decimal ends are written to five in shortest form.
     EXPECT_EQ(doc["features"][1]["geometry"], json::parse(R"({"type":"LineString","coordinates":[[-2.9,50.5],[-2.1,50.5]]})"));
     const nlohmann::ordered_json p = nlohmann::ordered_json::parse(text)["features"][0]["properties"];
@@ -126,7 +136,7 @@ TEST(RomanRoads, BadFeatureNamesItself) {
     spit(tmp / "bad.geojson", R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"Stane Street","type":"Main Road"},)"
                               R"("geometry":{"type":"Point","coordinates":[-0.5,51]}}]})");
     std::string message = failureOf([&] {
-        buildRomanRoads({(tmp / "bad.geojson").string(), kHeritageFixtures + "/gb-land.topo.json", tmp / "out.geojson", "2026-11-07"});
+        buildRomanRoads({(tmp / "bad.geojson").string(), kHeritageFixtures + "/gb-land.asc", tmp / "out.geojson", "2026-11-07"});
     });
     EXPECT_NE(message.find("bad.geojson: feature 1 (Stane Street): geometry \"Point\" is not a line"), std::string::npos) << message;
 }

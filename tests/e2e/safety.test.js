@@ -106,6 +106,7 @@ test('a copy without monument data says so in England and never gives an all-cle
   assert.equal(await page.locator('#smMissing').textContent(),
     'Not included in this copy: it carries no Scheduled Monument data. Check Historic England’s map before detecting or digging.');
   assert.equal(await page.locator('#smOn').isDisabled(), true);
+  assert.equal(await page.locator('#smOn').isChecked(), false, 'drawn off');
   assert.equal(await page.evaluate(() => window.CVSafety.dataState()), 'missing');
 
   // Over Wales the usual note, back over England the missing-data note.
@@ -114,13 +115,17 @@ test('a copy without monument data says so in England and never gives an all-cle
     window.CV.map.jumpTo({ center, zoom: 12 });
   }), center);
   await jump([-3.6, 52.3]);
-  assert.match(await page.locator('#coverNote').textContent(), /^No protected-site data here: England only/);
+  assert.equal(await page.locator('#coverNote').textContent(),
+    'This copy has no protected-site data. In Wales check Cadw, Scotland HES, NI DfC.');
   await jump([-1.6, 51.4]);
   assert.equal(await page.locator('#coverNote').textContent(), missing);
+  // No monument areas are drawn, so the map credits no monument data.
+  assert.equal(await page.evaluate(() => window.CV.map.getLayoutProperty('sm-fill', 'visibility')), 'none');
+  await page.evaluate(() => new Promise((r) => { window.CV.map.once('idle', r); window.CV.map.triggerRepaint(); }));
+  assert.doesNotMatch(await page.locator('.maplibregl-ctrl-attrib-inner').textContent(), /Historic England/);
 
-  await page.locator('#demoAlert').evaluate((b) => b.click());
-  await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getZoom() > 15.7, null, { timeout: 10000 });
-  await page.waitForTimeout(300);
+  assert.equal(await page.locator('#demoAlert').isHidden(), true, 'no sample notice that could only fly in silence');
+  await check(page, [-2.4675, 50.6942]);
   assert.equal(await page.locator('#smAlert').count(), 0, 'no notice, and no quiet all-clear either');
   assert.equal(await page.locator('#coverNote').textContent(), missing);
   assert.equal(await page.evaluate(() => window.CV.monumentNear(-2.4675, 50.6942)), null);

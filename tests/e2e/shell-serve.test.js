@@ -9,10 +9,10 @@ import { spawnSync } from 'node:child_process';
 import { servePage, testOrigins, corvaneBin, repoRoot, openPage } from './harness/index.js';
 
 /** A raw GET: the path goes out exactly as written (no ".." clean-up by the client). */
-function get(base, path, method = 'GET') {
+function get(base, path, method = 'GET', headers = {}) {
   const url = new URL(base);
   return new Promise((resolve, reject) => {
-    const req = request({ host: url.hostname, port: url.port, path, method }, (res) => {
+    const req = request({ host: url.hostname, port: url.port, path, method, headers }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
@@ -21,6 +21,19 @@ function get(base, path, method = 'GET') {
     req.end();
   });
 }
+
+test('answers only requests addressed to this machine by its own port', async () => {
+  const base = await servePage();
+  const { port } = new URL(base);
+  for (const host of [`127.0.0.1:${port}`, `localhost:${port}`, `[::1]:${port}`]) {
+    assert.equal((await get(base, '/', 'GET', { Host: host })).status, 200, host);
+  }
+  for (const host of [`rebind.example:${port}`, `localhost:${Number(port) + 1}`, 'localhost']) {
+    const refused = await get(base, '/', 'GET', { Host: host });
+    assert.equal(refused.status, 421, host);
+    assert.equal(refused.body.length, 0, host);
+  }
+});
 
 test('serves the page, its files and the page for anything missing', async () => {
   const base = await servePage();

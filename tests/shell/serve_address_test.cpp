@@ -26,4 +26,33 @@ TEST(ServeAddress, AcceptsLoopbackOnly) {
   }
 }
 
+TEST(ServeAddress, AnswersOnlyItsOwnHost) {
+  struct Case { const char* host; int port; bool served; };
+  const Case cases[] = {
+      {"127.0.0.1:8080", 8080, true},
+      {"localhost:8080", 8080, true},
+      {"LocalHost:8080", 8080, true},
+      {"[::1]:8080", 8080, true},
+      {"localhost", 80, true},
+      {"127.0.0.1:8081", 8080, false},      // another port on this machine
+      {"localhost", 8080, false},           // default port is not the one served
+      {"localhost:", 8080, false},
+      {"localhost:08080", 8080, false},
+      {"rebind.example:8080", 8080, false}, // a name that resolves to 127.0.0.1
+      {"127.0.0.1.nip.io:8080", 8080, false},
+      {"localhost.:8080", 8080, false},
+      {"localhost.evil.example:8080", 8080, false},
+      {"user@localhost:8080", 8080, false},
+      {"127.0.0.2:8080", 8080, false},
+      {"::1:8080", 8080, false},            // an IPv6 host needs its brackets
+      {"[::1]", 8080, false},
+      {"[::2]:8080", 8080, false},
+      {"0.0.0.0:8080", 8080, false},
+      {"192.168.1.2:8080", 8080, false},
+      {"localhost:8080 ", 8080, false},
+      {"", 8080, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(corvane::isServedHost(c.host, c.port), c.served) << '"' << c.host << '"';
+}
+
 }  // namespace

@@ -30,6 +30,9 @@ const DYNAMIC = {
   'note.': ['national', 'hillshade', 'detail', 'slrm', 'svf', 'combined'],
   'demo.': ['maiden', 'caesars', 'hambledon', 'oldsarum', 'avebury', 'hod', 'danebury', 'cissbury', 'grimes',
     'wharram', 'savernake', 'serpent', 'newark', 'mesa', 'gergovie'],
+  // The prefixes of modules' own tables: each row's key is held to all six languages here.
+  'graphics.': ['title', 'lostTitle', 'window', 'browser', 'still'],
+  'cover.': ['outsideNone'],
 };
 
 // Key-shaped strings in a known namespace that are no translation keys.

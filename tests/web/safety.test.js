@@ -6,8 +6,8 @@ import { loadPage } from './page-env.js';
 import { monumentFiles, SQUARE, M_PER_DEG_LAT } from '../fixtures/monuments/fixture.mjs';
 
 const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.js`);
-const SCRIPTS = [...PACKS, 'i18n/i18n.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js', 'safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js'];
-const PANEL_ROW = '<section class="row"><input id="smOn" type="checkbox" checked></section>';
+const SCRIPTS = [...PACKS, 'safety/strings-safety.js', 'i18n/i18n.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js', 'safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js'];
+const PANEL_ROW = '<section class="row"><input id="smOn" type="checkbox" checked></section><button id="demoAlert">demo</button>';
 const HTML_PAGE = '<!DOCTYPE html><title>Corvane Maps</title>';
 
 /**
@@ -153,17 +153,35 @@ test('a build without the monument folder says so in England, never “all clear
   assert.equal(window.CVMonuments, undefined);
   assert.equal($('smMissing').textContent, 'Not included in this copy: it carries no Scheduled Monument data. Check Historic England’s map before detecting or digging.');
   assert.equal($('smOn').disabled, true);
+  assert.equal($('smOn').checked, false, 'an unavailable switch is drawn off');
+  assert.equal($('demoAlert').hidden, true, 'no sample notice that could only fly in silence');
   const missing = 'This copy has no protected-site data for England. Check the official map (Historic England) before detecting or digging.';
   window.CVSafety.mapAt(-1.6, 51.4, 12);
   assert.equal(note(), missing);
   window.CVSafety.mapAt(-3.6, 52.3, 12);
-  assert.match(note(), /^No protected-site data here: England only/);
+  assert.equal(note(), 'This copy has no protected-site data. In Wales check Cadw, Scotland HES, NI DfC.',
+    'outside England, no claim that England is covered');
   await window.checkProtected(-2.4675, 50.6942, 0);
   assert.equal(note(), missing, 'a fix in England brings the note back');
   assert.equal(notice(), null);
   assert.equal(await window.cachedMonuments([-2.5, 50.6, -2.4, 50.7]), null);
   window.CVI18n.set('fr');
   assert.match(note(), /^Cette copie ne contient aucune donnée de sites protégés/);
+});
+
+test('the coverage note is text, and a button only once the page has a rules sheet', async (t) => {
+  const { window, $, note } = page();
+  t.after(() => window.happyDOM.close());
+  await window.checkProtected(-3.6, 52.3, 0);
+  assert.match(note(), /England only/);
+  assert.equal($('coverNote').tagName, 'P');
+  let opened = 0;
+  window.CV.showRules = () => { opened++; };
+  await window.checkProtected(-3.5, 52.3, 0);
+  assert.equal($('coverNote').tagName, 'BUTTON');
+  assert.equal(window.document.querySelectorAll('#coverNote').length, 1);
+  $('coverNote').click();
+  assert.equal(opened, 1);
 });
 
 test('a damaged index or cell: the checks say they are unavailable and cells are read again', async (t) => {

@@ -28,4 +28,7 @@ test('real places, a postcode sector and a hillfort from the built index', { ski
   for (const [text, want] of rows) assert.deepEqual(await first(text), want, text);
   const swansea = (await CVSearch.suggest('Swansea', [-3.9, 51.6])).items[0];
   assert.deepEqual([swansea.title, swansea.value], ['Swansea (Abertawe)', 'Swansea']);
+  const credits = (await CVSearch.heritageCredits()).join('\n');
+  assert.match(credits, /Atlas of Hillforts of Britain and Ireland \(CC BY-SA 4\.0\)/);
+  assert.match(credits, /\(Cadw\), licensed under the Open Government Licence v3\.0/);
 });

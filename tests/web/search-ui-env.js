@@ -91,6 +91,7 @@ export function searchPage({ answers = {}, storage = {}, api = 'http://api.test'
         norm,
         km,
         warm: () => { calls.warm++; },
+        heritageCredits: async () => answers.credits || [],
         describe: (item) => item.sub || '',
         suggest: async (text, centre, options) => {
           calls.suggest.push({ text, final: options.final, recent: options.recent });

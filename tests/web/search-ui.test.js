@@ -71,6 +71,23 @@ test('typing searches once the keys pause, and a late answer for older text is n
   assert.equal(page.input.getAttribute('aria-expanded'), 'true');
 });
 
+test('heritage results show their sources’ credits under the list; other results show none', async () => {
+  const page = searchPage({
+    answers: {
+      suggest: (text) => ({ items: text === 'maiden' ? [place('Maiden Castle', 50.69, -2.47, { type: 'heritage', kind: 'hillfort' })] : [place('Avebury')] }),
+      credits: ['Hillfort atlas (CC BY-SA 4.0)', 'Cadw (Open Government Licence v3.0)']
+    },
+    storage: { 'cv.searchOnline': '0' }
+  });
+  const credit = () => page.doc.getElementById('srch-credit').textContent;
+  page.type('maiden');
+  await until(() => credit(), 'the credit line');
+  assert.equal(credit(), 'Hillfort atlas (CC BY-SA 4.0) · Cadw (Open Government Licence v3.0)');
+  page.type('avebury');
+  await until(() => page.titles()[0] === 'Avebury', 'the place answer');
+  assert.equal(credit(), '');
+});
+
 test('the status line', async () => {
   const cases = [
     // [typed, answer, message]

@@ -59,8 +59,14 @@ if wants hillforts; then
     --out "$root/web/heat/hillforts.geojson"
 fi
 if wants roman-roads-gb; then
+  # Great Britain's land from the full-resolution GSHHG shoreline (Debian gmt, gmt-gshhg-full),
+  # as a 3 arc-second grid: lakes count as land, only the sea cuts a road.
+  command -v gmt >/dev/null || { echo "regenerate.sh: gmt is missing; apt-get install gmt gmt-gshhg-full" >&2; exit 1; }
+  land=$(mktemp -d)
+  trap 'rm -rf "$land"' EXIT
+  gmt grdlandmask -R-8.5/2/49.8/56.3 -I3s -Df -N0/1/1/1/1 -G"$land/gb-land.nc=nb"
   "$tool" roman-roads --source "$data/itinere-roman-roads-gb/roman_roads.geojson" \
-    --countries "$root/node_modules/world-atlas/countries-10m.json" --snapshot $snapshot \
+    --land "$land/gb-land.nc" --snapshot $snapshot \
     --out "$root/web/heat/roman-roads-gb.geojson"
 fi
 if wants swiss-years; then

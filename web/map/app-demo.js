@@ -6,7 +6,11 @@
   const { later } = window.CVUtil;
   const { record: CV, parts } = window.CVUtil.module('CV');
   const map = CV.map;
-  if (!map) return;
+  // The sample sites are places on the map: without one they would do nothing.
+  if (!map) {
+    document.querySelectorAll('.row.demos').forEach((row) => { row.hidden = true; });
+    return;
+  }
   const I18n = window.CVI18n;
   const { apply, selectView, requestReveal, resetHighDetail } = parts;
 

@@ -14,7 +14,10 @@
   let timer = 0;
 
   const { aborted } = window.CVUtil;
-  const settled = () => [...BASE].every((id) => !map.getSource(id) || map.isSourceLoaded(id));
+  // While the graphics context is lost the map has no style to ask: not settled yet.
+  const settled = () => {
+    try { return [...BASE].every((id) => !map.getSource(id) || map.isSourceLoaded(id)); } catch (e) { return false; }
+  };
 
   function show(on) {
     if (box.hidden === !on) return;

@@ -6,10 +6,9 @@
 
   const { t, byId: $, later } = window.CVUtil;
   const CV = window.CV;
+  if (!CV) return;
   const map = CV && CV.map;
-  if (!map) return;
   const I18n = window.CVI18n;
-  const container = map.getContainer();
 
   function setAttr(el, name, text) { if (el.getAttribute(name) !== text) el.setAttribute(name, text); }
 
@@ -38,6 +37,10 @@
   CV.toast = toast;
   window.toast = toast;
   window.addEventListener('cv-platform', rerenderToast);
+
+  // The rest dresses the map, and waits for a map that could start.
+  if (!map) return;
+  const container = map.getContainer();
 
   // ---- locate control -------------------------------------------------------------------
 

@@ -85,27 +85,35 @@
   const workerQueue = navigator.vendor !== 'Apple Computer, Inc.' ? Promise.resolve(null)
     : maplibregl.importScriptInWorkers(new URL('map/worker-queue.js', location.href).href)
       .then(() => true, (e) => { console.warn('map workers:', e && e.message ? e.message : e); return false; });
-  const map = new maplibregl.Map({
-    container: 'map',
-    style: style,
-    center: start.center,
-    zoom: start.zoom,
-    bearing: start.bearing,
-    pitch: start.pitch,
-    maxPitch: VS.MAX_PITCH,
-    hash: true,
-    attributionControl: false,
-    canvasContextAttributes: { preserveDrawingBuffer: true },
-    // The style is built by the catalogue, whose tests check it; checking it again against the
-    // style rules is work the first frame would wait for at every start.
-    validateStyle: false,
-    locale: locale
-  });
-  timeMark('cv-map-created');
+  // Without WebGL (switched off, a refused driver, a remote session) the renderer cannot
+  // start: the rest of the page still starts, and features needing the map find no CV.map.
+  let map = null;
+  let mapFailure = null;
+  try {
+    map = new maplibregl.Map({
+      container: 'map',
+      style: style,
+      center: start.center,
+      zoom: start.zoom,
+      bearing: start.bearing,
+      pitch: start.pitch,
+      maxPitch: VS.MAX_PITCH,
+      hash: true,
+      attributionControl: false,
+      canvasContextAttributes: { preserveDrawingBuffer: true },
+      // The style is built by the catalogue, whose tests check it; checking it again against the
+      // style rules is work the first frame would wait for at every start.
+      validateStyle: false,
+      locale: locale
+    });
+    timeMark('cv-map-created');
+  } catch (e) {
+    mapFailure = e;
+    console.warn('map:', e && e.message ? e.message : e);
+  }
 
-  const nav = new maplibregl.NavigationControl({ visualizePitch: true });
-  map.addControl(nav, 'top-right');
-  const compass = map.getContainer().querySelector('.maplibregl-ctrl-compass');
+  if (map) map.addControl(new maplibregl.NavigationControl({ visualizePitch: true }), 'top-right');
+  const compass = map ? map.getContainer().querySelector('.maplibregl-ctrl-compass') : null;
   function labelCompass() {
     if (!compass) return;
     const text = t('map.northUp');
@@ -115,11 +123,13 @@
   function markCompassIdle() {
     if (compass) compass.classList.toggle('cv-idle', Math.abs(map.getBearing()) < 0.5 && map.getPitch() < 0.5);
   }
-  labelCompass();
-  markCompassIdle();
-  map.on('rotate', markCompassIdle);
-  map.on('pitch', markCompassIdle);
-  map.on('moveend', markCompassIdle);
+  if (map) {
+    labelCompass();
+    markCompassIdle();
+    map.on('rotate', markCompassIdle);
+    map.on('pitch', markCompassIdle);
+    map.on('moveend', markCompassIdle);
+  }
 
   // ---- view controller state ------------------------------------------------------------
 
@@ -132,10 +142,12 @@
   let styleReady = false;
   let hd = null;
 
-  CV.map = map;
+  if (map) CV.map = map;
+  else CV.mapFailure = mapFailure;
   CV.workerQueue = workerQueue;
   CV.lastFix = null;
   CV.inEngland = function () {
+    if (!map) return false;
     const c = map.getCenter();
     return catalogue.inEngland(c.lng, c.lat);
   };
@@ -187,6 +199,7 @@
   function enhancedHint() {
     if (window.view === 'national') return '';
     if (!navigator.onLine) return ` ${t('note.proOffline')}`;
+    if (!map) return '';
     const c = map.getCenter();
     if (areaAt(c.lng, c.lat)) {
       if (map.getZoom() < PRO_MIN_ZOOM) return ` ${t('note.proZoom')}`;
@@ -399,31 +412,33 @@
   const delivered = new Set();
   function requestReveal(own) { reveal = { own: own }; }
 
-  map.on('dragend', () => { requestReveal(true); });
-  map.on('movestart', () => { delivered.clear(); });
-  map.on('data', (e) => { if (e.dataType === 'source' && e.tile && e.sourceId) delivered.add(e.sourceId); });
-  map.on('idle', () => {
-    const engagement = optional.engagement();
-    const c = map.getCenter();
-    if (engagement && engagement.usAt && engagement.usAt(c.lng, c.lat)) return;
-    if (!reveal || !reliefOn || map.getZoom() < PRO_MIN_ZOOM) return;
-    const candidates = window.view === 'national' ? nationalIds
-      : PRO_AREAS.map((a) => { return `pro-${  window.view  }${a.sfx}`; });
-    const shown = candidates.some((id) => {
-      return delivered.has(id) && map.getSource(id) && map.isSourceLoaded(id);
+  if (map) {
+    map.on('dragend', () => { requestReveal(true); });
+    map.on('movestart', () => { delivered.clear(); });
+    map.on('data', (e) => { if (e.dataType === 'source' && e.tile && e.sourceId) delivered.add(e.sourceId); });
+    map.on('idle', () => {
+      const engagement = optional.engagement();
+      const c = map.getCenter();
+      if (engagement && engagement.usAt && engagement.usAt(c.lng, c.lat)) return;
+      if (!reveal || !reliefOn || map.getZoom() < PRO_MIN_ZOOM) return;
+      const candidates = window.view === 'national' ? nationalIds
+        : PRO_AREAS.map((a) => { return `pro-${  window.view  }${a.sfx}`; });
+      const shown = candidates.some((id) => {
+        return delivered.has(id) && map.getSource(id) && map.isSourceLoaded(id);
+      });
+      if (!shown) return;
+      const own = reveal.own;
+      reveal = null;
+      if (engagement && engagement.reveal) engagement.reveal(own);
     });
-    if (!shown) return;
-    const own = reveal.own;
-    reveal = null;
-    if (engagement && engagement.reveal) engagement.reveal(own);
-  });
 
-  map.on('error', (e) => {
-    const err = e && e.error;
-    if (window.CVUtil.aborted(err)) return;
-    const engagement = optional.engagement();
-    if (engagement && engagement.error) engagement.error();
-  });
+    map.on('error', (e) => {
+      const err = e && e.error;
+      if (window.CVUtil.aborted(err)) return;
+      const engagement = optional.engagement();
+      if (engagement && engagement.error) engagement.error();
+    });
+  }
 
   // The monument switch: remembered, and the three layers shown or hidden together.
   const smOn = $('smOn');
@@ -442,36 +457,47 @@
   // ---- map events -----------------------------------------------------------------------
 
   // Start-up timing for the benchmark and for diagnosis.
-  map.once('render', () => { timeMark('cv-first-render'); });
-  map.once('idle', () => { timeMark('cv-map-idle'); });
+  if (map) {
+    map.once('render', () => { timeMark('cv-first-render'); });
+    map.once('idle', () => { timeMark('cv-map-idle'); });
+  }
 
   // The style's own load, not the renderer's first full frame: failing tiles need not
   // bring another frame, and the panel must take hold regardless.
   // Features that fill the style's sources (monuments) wait on CV.styleLoaded.
   CV.styleLoaded = new Promise((resolve) => {
-    map.once('style.load', () => {
+    if (!map) return;
+    const onStyleLoad = () => {
       timeMark('cv-style-load');
       styleReady = true;
       resolve();
       apply();
+    };
+    map.once('style.load', onStyleLoad);
+    // A lost graphics context takes the style with it; the renderer loads it again on restore.
+    map.on('webglcontextlost', () => {
+      styleReady = false;
+      map.once('style.load', onStyleLoad);
     });
   });
 
-  map.on('moveend', () => {
-    const c = map.getCenter();
-    VS.save(map, store);
-    refreshNote();
-    const engagement = optional.engagement();
-    if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
-  });
+  if (map) {
+    map.on('moveend', () => {
+      const c = map.getCenter();
+      VS.save(map, store);
+      refreshNote();
+      const engagement = optional.engagement();
+      if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
+    });
 
-  function reportCentre() {
-    const engagement = optional.engagement();
-    const c = map.getCenter();
-    if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
+    const reportCentre = () => {
+      const engagement = optional.engagement();
+      const c = map.getCenter();
+      if (engagement && engagement.usAt) engagement.usAt(c.lng, c.lat);
+    };
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', reportCentre);
+    else reportCentre();
   }
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', reportCentre);
-  else reportCentre();
 
   window.addEventListener('online', apply);
   window.addEventListener('offline', apply);
@@ -488,7 +514,7 @@
   // ---- high-detail layers and the rest of start-up --------------------------------------
 
   const H = optional.highDetail();
-  if (H && H.attach) {
+  if (map && H && H.attach) {
     try {
       hd = H.attach({
         map: map, config: config, origin: config.api || location.origin,

@@ -43,4 +43,10 @@
   map.on('moveend', loadMonuments);
   // The source exists once the style has loaded; the map core says when.
   if (CV.styleLoaded) CV.styleLoaded.then(loadMonuments);
+  // A lost graphics context takes the source with it: the restored style is filled again.
+  map.on('webglcontextlost', () => {
+    clearTimeout(smTimer);
+    smKey = '';
+    map.once('style.load', loadMonuments);
+  });
 })();

@@ -35,24 +35,33 @@
     if (cover.unavailable || data.state() === 'damaged') return t('cover.unavailable');
     if (data.state() === 'missing' && (cover.englandMap || cover.englandFix)) return t('cover.missing');
     if (cover.uncertain) return t('cover.uncertain', { distance: metres(Math.round(cover.uncertain)) });
-    if (cover.outsideMap || cover.outsideFix) return t('cover.outside');
+    // "England only" would be untrue of a copy that carries no England data either.
+    if (cover.outsideMap || cover.outsideFix) return t(data.state() === 'missing' ? 'cover.outsideNone' : 'cover.outside');
     return '';
+  }
+
+  const rulesSheet = () => window.CV && typeof window.CV.showRules === 'function' ? window.CV.showRules : null;
+
+  // The note opens the rules sheet where this page has one; until then it is plain text.
+  function noteElement() {
+    const asButton = !!rulesSheet();
+    if (coverNote && (coverNote.tagName === 'BUTTON') === asButton) return coverNote;
+    const el = document.createElement(asButton ? 'button' : 'p');
+    el.id = 'coverNote';
+    el.setAttribute('aria-live', 'polite');
+    if (asButton) {
+      el.type = 'button';
+      el.addEventListener('click', () => { const show = rulesSheet(); if (show) show(); });
+    }
+    if (coverNote) coverNote.replaceWith(el);
+    else stack().appendChild(el);
+    return el;
   }
 
   function updateCover() {
     const text = coverText();
     if (!text && !coverNote) return;
-    if (!coverNote) {
-      coverNote = document.createElement('button');
-      coverNote.type = 'button';
-      coverNote.id = 'coverNote';
-      coverNote.setAttribute('aria-live', 'polite');
-      coverNote.addEventListener('click', () => {
-        const CV = window.CV;
-        if (CV && typeof CV.showRules === 'function') CV.showRules();
-      });
-      stack().appendChild(coverNote);
-    }
+    coverNote = noteElement();
     if (coverNote.textContent !== text) coverNote.textContent = text;
     coverNote.hidden = !text;
   }
@@ -80,8 +89,28 @@
     note.textContent = t('sm.notIncluded');
     const row = toggle.closest('.row') || toggle.parentElement;
     row.appendChild(note);
+    // Drawn off: a switch shown on would claim areas are being drawn.
     toggle.disabled = true;
+    toggle.checked = false;
     toggle.setAttribute('aria-describedby', 'smMissing');
+    // The sample notice would fly to a monument and stay silent, as if the place were clear.
+    const demoAlert = document.getElementById('demoAlert');
+    if (demoAlert) demoAlert.hidden = true;
+    hideMonumentLayers();
+  }
+
+  // With no areas drawn, the map credits no monument data.
+  function hideMonumentLayers() {
+    const map = window.CV && window.CV.map;
+    if (!map) return;
+    const hide = () => ['sm-fill', 'sm-line', 'sm-label'].forEach((id) => {
+      if (map.getLayer(id)) map.setLayoutProperty(id, 'visibility', 'none');
+    });
+    // Before the style has loaded its layers do not exist yet.
+    let ready = false;
+    try { ready = !!map.getLayer('sm-fill'); } catch (e) { /* no style while the graphics are lost */ }
+    if (ready) hide();
+    else map.once('style.load', hide);
   }
 
   // ---- proximity notice -------------------------------------------------------------------

@@ -748,5 +748,12 @@
     km,
     warm,
     placeSearch,
+    /** The credit lines of the heritage names' sources, in English as their licences give them. */
+    async heritageCredits() {
+      try {
+        const index = await readIndex('heritage/');
+        return Array.isArray(index.attribution) ? index.attribution.filter((line) => typeof line === 'string') : [];
+      } catch (e) { return []; }
+    },
   });
 })();

@@ -40,11 +40,12 @@
   const list = el('ul', 'srch-list');
   const msg = el('div', 'srch-msg');
   const foot = el('div', 'srch-foot');
+  const credit = el('div', 'srch-credit');
   list.setAttribute('role', 'listbox');
   msg.setAttribute('role', 'status');
   msg.setAttribute('aria-live', 'polite');
   pop.hidden = true;
-  pop.append(head, list, msg, foot);
+  pop.append(head, list, msg, foot, credit);
   pop.addEventListener('mousedown', (e) => { if (!(e.target instanceof HTMLInputElement)) keepFocus(e); });
   form.append(clearBtn, pasteBtn, pop);
 
@@ -150,6 +151,7 @@
     list.replaceChildren();
     msg.textContent = '';
     foot.textContent = '';
+    credit.textContent = '';
     lastRender = null;
   }
 
@@ -272,6 +274,7 @@
     const from = centre();
     list.replaceChildren(...shown.map((item, i) => option(item, i, query, opts.recent, from)));
     foot.textContent = shown.some((i) => i && i.type === 'online') ? t('search2.credit') : '';
+    showCredit();
     let message = '';
     if (opts.status) message = t(opts.status);
     else if (result.error && !shown.length) message = t('search.unavailable');
@@ -519,8 +522,8 @@
     showClearButton();
     close();
     input.blur();
-    try {
-      const map = cv.map;
+    const map = cv.map;
+    if (map) try {
       const zoom = Number.isFinite(item.zoom) ? item.zoom : map.getZoom();
       map.flyTo({ center: [item.lon, item.lat], zoom, essential: true });
       P.pin.placePin(item);
@@ -648,6 +651,21 @@
       onlinePending = false;
       if (isOpen() && shownQuery && lastLocal) render(lastLocal, shownQuery, {});
     });
+  }
+
+  // ---------------------------------------------------------------- data credits
+
+  // The heritage names' licences (Cadw's OGL, the hillfort atlas's CC BY-SA) ask for their
+  // credit where the names are shown; it is read from the heritage index once.
+  let heritageCredit = null;
+  function showCredit() {
+    const wanted = shown.some((i) => i && i.type === 'heritage');
+    if (wanted && heritageCredit === null && typeof S.heritageCredits === 'function') {
+      heritageCredit = '';
+      S.heritageCredits().then((lines) => { heritageCredit = lines.join(' · '); showCredit(); }, () => {});
+    }
+    const text = wanted ? heritageCredit || '' : '';
+    if (credit.textContent !== text) credit.textContent = text;
   }
 
   // ---------------------------------------------------------------- language change

@@ -37,7 +37,8 @@ const WATCH_SCRIPT = `(() => {
  * options: languages (device's preferred languages, default ["en-GB"]), storage (key → value put in
  * the page's local storage before it loads), path (below the page root), hash (without "#"),
  * profile (a browser profile directory to reuse, see freshProfile), viewport ({width, height}),
- * deviceScaleFactor (device pixels a layout pixel, default 1).
+ * deviceScaleFactor (device pixels a layout pixel, default 1),
+ * args (more Chromium switches, e.g. to switch WebGL off).
  * Returns { page, context, url, base, problems, close }. close() runs after the test by itself and
  * throws when problems were seen; a test that provokes one on purpose removes it from `problems`.
  */
@@ -46,7 +47,7 @@ export async function openPage(t, options = {}) {
     deviceScaleFactor = 1 } = options;
   const base = await servePage();
   const userDataDir = profile || freshProfile();
-  const args = [...CHROMIUM_ARGS];
+  const args = [...CHROMIUM_ARGS, ...(options.args || [])];
   if (languages.length) args.push(`--lang=${languages[0]}`, `--accept-lang=${languages.join(',')}`);
   const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: CHROMIUM, headless: true, args, viewport, deviceScaleFactor, acceptDownloads: true

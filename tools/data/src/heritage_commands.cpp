@@ -6,6 +6,8 @@
 #include "roman_roads_build.h"
 #include "swiss_years_build.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -53,11 +55,14 @@ int run(const std::string& command, int argc, char** argv) {
         say("hillforts: " + std::to_string(s.features) + " features (" + std::to_string(s.withStatus) + " with a status), " +
             std::to_string(s.bytes) + " bytes");
     } else if (command == "roman-roads") {
-        auto o = options(argc, argv, {"--source", "--countries", "--out", "--snapshot"});
-        RomanRoadSummary s = buildRomanRoads({need(o, "--source"), need(o, "--countries"), need(o, "--out"), need(o, "--snapshot")});
+        auto o = options(argc, argv, {"--source", "--land", "--out", "--snapshot"});
+        RomanRoadSummary s = buildRomanRoads({need(o, "--source"), need(o, "--land"), need(o, "--out"), need(o, "--snapshot")});
+        char loss[160];
+        std::snprintf(loss, sizeof loss, "%.1f km of road on land, %.1f km of it kept (%.0f m cut on land)",
+                      s.sourceOnLand / 1000, s.keptOnLand / 1000, std::max(0.0, s.sourceOnLand - s.keptOnLand));
         say("roman roads: " + std::to_string(s.read) + " read, " + std::to_string(s.features) + " written (" +
             std::to_string(s.multiLines) + " split by the coast), " + std::to_string(s.dropped) + " off the land, " +
-            std::to_string(s.bytes) + " bytes");
+            std::to_string(s.bytes) + " bytes; " + loss);
     } else if (command == "swiss-years") {
         auto o = options(argc, argv, {"--capabilities", "--out", "--snapshot"});
         size_t bytes = buildSwissYears({o.count("--capabilities") ? o["--capabilities"] : "", need(o, "--out"), need(o, "--snapshot")});
@@ -87,7 +92,7 @@ bool isHeritageCommand(const std::string& name) { return kCommands.count(name) >
 
 void heritageUsage(std::ostream& out) {
     out << "       corvane-data hillforts --source CSV --out FILE --snapshot DATE --source-address URL\n"
-           "       corvane-data roman-roads --source GEOJSON --countries FILE --out FILE --snapshot DATE\n"
+           "       corvane-data roman-roads --source GEOJSON --land GRID --out FILE --snapshot DATE\n"
            "       corvane-data swiss-years [--capabilities WMTS.xml] --out FILE --snapshot DATE\n"
            "       corvane-data monuments --source NHLE --out DIR --date DATE [--copies N [--copy-cells K]]\n"
            "       corvane-data monuments-wales --source CADW.geojson --out DIR --date DATE\n"

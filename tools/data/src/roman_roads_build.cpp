@@ -2,6 +2,7 @@
 
 #include "geos_context.h"
 #include "heritage_output.h"
+#include "land_grid.h"
 #include "shapes.h"
 #include "sources.h"
 
@@ -17,13 +18,17 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 constexpr double kTolerance = 0.00015;
-constexpr const char* kUnitedKingdom = "826";
+// The island of Ireland, whose roads are not Britain's.
+const std::vector<double> kIreland = {-8.3, 53.9, -5.35, 55.45};
+// One ring of sea cells next to the land counts as land: a grid cell straddling the shore
+// must not cut a road that runs along it.
+constexpr int kShoreCells = 1;
 
 const char* kCitation =
     "de Soto, P. et al. 2024. Itiner-e: the digital atlas of ancient roads. https://itiner-e.org. "
     "CC BY 4.0; static edition, 2025, DOI 10.5281/zenodo.17122148.";
 const char* kAdaptation =
-    "Clipped to covered country/state polygons; simplified 0.00015 degrees and rounded to 5 decimal places. "
+    "Clipped to Great Britain's land (full-resolution GSHHG shoreline, about 100 m); simplified 0.00015 degrees and rounded to 5 decimal places. "
     "Reconstructed ancient roads are not rights of way or permission to detect. This copy covers England, Wales and "
     "southern Scotland only: nothing north of about 56° N, and no roads in Cornwall.";
 
@@ -63,41 +68,39 @@ ordered_json shortProperties(const json& p, const json& feature, const std::stri
     return out;
 }
 
-GeomPtr lineOf(const Geos& geos, const json& coordinates, const std::string& at) {
-    GEOSContextHandle_t h = geos.handle();
+Polyline polylineOf(const json& coordinates, const std::string& at) {
     if (!coordinates.is_array() || coordinates.size() < 2) throw std::runtime_error(at + "a line needs at least two positions");
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(coordinates.size()), 2);
+    Polyline line;
     for (size_t i = 0; i < coordinates.size(); ++i) {
         const json& pos = coordinates[i];
         if (!pos.is_array() || pos.size() < 2 || !pos[0].is_number() || !pos[1].is_number() ||
-            !std::isfinite(pos[0].get<double>()) || !std::isfinite(pos[1].get<double>())) {
-            GEOSCoordSeq_destroy_r(h, seq);
+            !std::isfinite(pos[0].get<double>()) || !std::isfinite(pos[1].get<double>()))
             throw std::runtime_error(at + "position " + std::to_string(i + 1) + " is not two finite numbers");
-        }
-        GEOSCoordSeq_setXY_r(h, seq, unsigned(i), pos[0].get<double>(), pos[1].get<double>());
+        line.emplace_back(pos[0].get<double>(), pos[1].get<double>());
     }
-    return own(geos, GEOSGeom_createLineString_r(h, seq), "making a line");
+    return line;
 }
 
-GeomPtr linesOf(const Geos& geos, const json& geometry, const std::string& at) {
+std::vector<Polyline> polylinesOf(const json& geometry, const std::string& at) {
     if (!geometry.is_object()) throw std::runtime_error(at + "no geometry");
     std::string type = geometry.value("type", "");
     const json& coordinates = geometry.contains("coordinates") ? geometry.at("coordinates") : json();
-    if (type == "LineString") return lineOf(geos, coordinates, at);
+    if (type == "LineString") return {polylineOf(coordinates, at)};
     if (type != "MultiLineString" || !coordinates.is_array()) throw std::runtime_error(at + "geometry \"" + type + "\" is not a line");
-    std::vector<GEOSGeometry*> parts;
-    for (const json& line : coordinates) parts.push_back(lineOf(geos, line, at).release());
-    return own(geos, GEOSGeom_createCollection_r(geos.handle(), GEOS_MULTILINESTRING, parts.data(), unsigned(parts.size())), "making lines");
+    std::vector<Polyline> lines;
+    for (const json& line : coordinates) lines.push_back(polylineOf(line, at));
+    return lines;
 }
 
-// Great Britain's land: the United Kingdom without the island of Ireland.
-GeomPtr greatBritain(const Geos& geos, const std::string& countries) {
-    for (Feature& f : readTopology(geos, loadJson(countries), "countries")) {
-        if (f.id != kUnitedKingdom) continue;
-        GeomPtr ireland = own(geos, GEOSGeom_createRectangle_r(geos.handle(), -8.3, 53.9, -5.35, 55.45), "Ireland's box");
-        return difference(geos, f.shape.get(), ireland.get());
+GeomPtr geosLines(const Geos& geos, const std::vector<Polyline>& lines) {
+    GEOSContextHandle_t h = geos.handle();
+    std::vector<GEOSGeometry*> parts;
+    for (const Polyline& line : lines) {
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(line.size()), 2);
+        for (size_t i = 0; i < line.size(); ++i) GEOSCoordSeq_setXY_r(h, seq, unsigned(i), line[i].first, line[i].second);
+        parts.push_back(own(geos, GEOSGeom_createLineString_r(h, seq), "making a line").release());
     }
-    throw std::runtime_error(countries + ": the United Kingdom (" + std::string(kUnitedKingdom) + ") is missing");
+    return own(geos, GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), unsigned(parts.size())), "making lines");
 }
 
 // Lines as rounded position lists; parts that rounding shrinks to a point are dropped.
@@ -131,8 +134,8 @@ RomanRoadSummary buildRomanRoads(const RomanRoadBuild& build) {
     if (build.snapshot.size() != 10) throw std::runtime_error("snapshot \"" + build.snapshot + "\" is not of the form YYYY-MM-DD");
     Geos geos;
     GEOSContextHandle_t h = geos.handle();
-    GeomPtr land = greatBritain(geos, build.countries);
-    const GEOSPreparedGeometry* prepared = GEOSPrepare_r(h, land.get());
+    const LandGrid land = LandGrid::read(build.land, kShoreCells, kIreland);
+    const LandGrid shore = LandGrid::read(build.land, 0, kIreland);
     json doc = loadJson(build.source);
     if (doc.value("type", "") != "FeatureCollection" || !doc.contains("features") || !doc.at("features").is_array())
         throw std::runtime_error(build.source + ": not a GeoJSON FeatureCollection");
@@ -140,7 +143,7 @@ RomanRoadSummary buildRomanRoads(const RomanRoadBuild& build) {
     RomanRoadSummary summary;
     std::string features;
     size_t number = 0;
-    try {
+    {
         for (const json& feature : doc.at("features")) {
             ++number;
             ++summary.read;
@@ -149,10 +152,18 @@ RomanRoadSummary buildRomanRoads(const RomanRoadBuild& build) {
                                : p.contains("name") && p.at("name").is_string() ? p.at("name").get<std::string>() : "";
             std::string at = build.source + ": feature " + std::to_string(number) + (name.empty() ? "" : " (" + name + ")") + ": ";
             ordered_json properties = shortProperties(p, feature, at);
-            GeomPtr lines = linesOf(geos, feature.contains("geometry") ? feature.at("geometry") : json(), at);
+            std::vector<Polyline> lines = polylinesOf(feature.contains("geometry") ? feature.at("geometry") : json(), at);
+            std::vector<Polyline> onLand;
+            for (const Polyline& line : lines) {
+                summary.sourceOnLand += shore.metresOnLand(line);
+                for (Polyline& run : land.clip(line)) {
+                    summary.keptOnLand += shore.metresOnLand(run);
+                    onLand.push_back(std::move(run));
+                }
+            }
             std::vector<std::string> parts;
-            if (GEOSPreparedIntersects_r(h, prepared, lines.get()) == 1) {
-                GeomPtr clipped = intersection(geos, lines.get(), land.get());
+            if (!onLand.empty()) {
+                GeomPtr clipped = geosLines(geos, onLand);
                 GeomPtr merged = own(geos, GEOSLineMerge_r(h, clipped.get()), "joining clipped pieces");
                 GeomPtr simple = own(geos, GEOSSimplify_r(h, merged.get(), kTolerance), "simplifying");
                 parts = roundedLines(geos, simple.get());
@@ -180,16 +191,12 @@ RomanRoadSummary buildRomanRoads(const RomanRoadBuild& build) {
                         ",\"properties\":" + props + "}";
             ++summary.features;
         }
-    } catch (...) {
-        GEOSPreparedGeom_destroy_r(h, prepared);
-        throw;
     }
-    GEOSPreparedGeom_destroy_r(h, prepared);
 
     ordered_json boundary;
-    boundary["source"] = "Natural Earth 1:10m Admin 0 countries, via npm world-atlas countries-10m.json";
-    boundary["licence"] = "Public domain";
-    boundary["attribution"] = "Made with Natural Earth.";
+    boundary["source"] = "GSHHG 2.3.7 full-resolution shoreline (Debian gmt-gshhg-full), as a 3 arc-second land grid made with GMT grdlandmask";
+    boundary["licence"] = "LGPL-3.0-or-later";
+    boundary["attribution"] = "Wessel, P. and Smith, W. H. F. 1996. A global, self-consistent, hierarchical, high-resolution shoreline database. J. Geophys. Res. 101(B4), 8741-8743.";
     std::string text = "{\"type\":\"FeatureCollection\",\n\"snapshot\":" + jsonString(build.snapshot) +
                        ",\n\"source\":\"https://doi.org/10.5281/zenodo.17122148\",\n\"licence\":\"CC BY 4.0\",\n\"attribution\":" +
                        jsonString(kCitation) + ",\n\"adaptation\":" + jsonString(kAdaptation) + ",\n\"boundaries\":[" +
