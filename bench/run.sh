@@ -56,6 +56,8 @@ if [ -n "${DISPLAY:-}" ]; then
   node bench/search.bench.js --build "$build" --window
 else
   GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/search.bench.js --build "$build" --window
+fi
+echo
 echo "== Search box: key press to rendered suggestion list, 100 prefixes (under Xvfb)"
 if [ -n "${DISPLAY:-}" ]; then
   node bench/search-ui.mjs "$build"
