@@ -1,5 +1,6 @@
 #include "relief/terrain_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -24,52 +25,76 @@ bool TerrainSource::serves(const PixelWindow& window) const {
   return !origin_.empty() && window.z >= 1 && window.z - 1 <= kTerrainMaxZoom;
 }
 
-BlockStore<TerrainSource::Block>::Loaded TerrainSource::load(int z, std::int64_t x, std::int64_t y) {
-  const std::string url =
-      origin_ + "/" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".webp";
-  auto toBlock = [](const std::string& bytes) -> std::shared_ptr<const Block> {
+namespace {
+
+using Loaded = BlockStore<TerrainSource::Block>::Loaded;
+
+// Owns what it uses: a load may finish after the tile that started it has given up.
+Loaded loadTile(const std::string& origin, const Fetcher& fetch, const std::shared_ptr<DiskCache>& cache, int z,
+                std::int64_t x, std::int64_t y) {
+  const std::string url = origin + "/" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".webp";
+  auto toBlock = [](const std::string& bytes) -> std::shared_ptr<const TerrainSource::Block> {
     auto image = decodeWebpRgb(bytes);
     if (!image || image->width != image->height) return nullptr;
-    auto block = std::make_shared<Block>();
+    auto block = std::make_shared<TerrainSource::Block>();
     block->size = image->width;
     block->z = decodeTerrarium(image->rgb, image->width, image->height);
     return block;
   };
-  if (cache_) {
-    if (auto bytes = cache_->get(url))
+  if (cache) {
+    if (auto bytes = cache->get(url))
       if (auto block = toBlock(*bytes)) return {block, true};
   }
-  FetchResult got = fetch_(url);
+  FetchResult got = fetch(url);
   if (got.status == 404 || got.status == 204) return {nullptr, true};  // no tile: sea or outside the model
   if (got.status != 200) return {nullptr, false};
   auto block = toBlock(got.body);
   if (!block) return {nullptr, false};  // damaged or truncated: not kept, asked again later
-  if (cache_) cache_->put(url, got.body);
+  if (cache) cache->put(url, got.body);
   return {block, true};
 }
 
-FillResult TerrainSource::fill(const PixelWindow& w, ElevationGrid& grid) {
+}  // namespace
+
+FillResult TerrainSource::fill(const PixelWindow& w, ElevationGrid& grid) { return fillWithin(w, grid, FillLimit{}); }
+
+FillResult TerrainSource::fillWithin(const PixelWindow& w, ElevationGrid& grid, const FillLimit& limit) {
   const int sz = w.z - 1;
-  const std::int64_t n = std::int64_t{1} << sz;
+  const std::int64_t world = (std::int64_t{1} << sz) * kTerrainTileSize;
+  auto column = [&](int c) {
+    std::int64_t gx = (w.x0 + c) % world;
+    return gx < 0 ? gx + world : gx;  // across the antimeridian
+  };
+  // Every tile under the window, asked for at once.
+  std::map<std::pair<std::int64_t, std::int64_t>, std::shared_future<Loaded>> pending;
+  const std::int64_t top = std::max<std::int64_t>(w.y0, 0), bottom = std::min<std::int64_t>(w.y0 + w.height, world);
+  for (std::int64_t ty = top / kTerrainTileSize; top < bottom && ty <= (bottom - 1) / kTerrainTileSize; ++ty)
+    for (int c = 0; c < w.width; ++c) {
+      const std::int64_t tx = column(c) / kTerrainTileSize;
+      if (pending.count({tx, ty})) continue;
+      pending[{tx, ty}] = blocks_.start(
+          std::to_string(sz) + "/" + std::to_string(tx) + "/" + std::to_string(ty),
+          [origin = origin_, fetch = fetch_, cache = cache_, sz, tx, ty] { return loadTile(origin, fetch, cache, sz, tx, ty); });
+    }
   std::map<std::pair<std::int64_t, std::int64_t>, std::shared_ptr<const Block>> used;
   bool failed = false, any = false;
+  for (auto& [key, result] : pending) {
+    if (!limit.wait(result)) {
+      failed = true;  // not in time: its pixels stay empty
+      continue;
+    }
+    const Loaded& loaded = result.get();
+    if (!loaded.block && !loaded.keep) failed = true;
+    used[key] = loaded.block;
+  }
   for (int r = 0; r < w.height; ++r) {
     const std::int64_t gy = w.y0 + r;
-    if (gy < 0 || gy >= n * kTerrainTileSize) continue;
+    if (gy < 0 || gy >= world) continue;
     const std::int64_t ty = gy / kTerrainTileSize;
     for (int c = 0; c < w.width; ++c) {
-      std::int64_t gx = (w.x0 + c) % (n * kTerrainTileSize);
-      if (gx < 0) gx += n * kTerrainTileSize;  // across the antimeridian
-      const std::int64_t tx = gx / kTerrainTileSize;
-      auto key = std::make_pair(tx, ty);
-      auto it = used.find(key);
-      if (it == used.end()) {
-        auto loaded = blocks_.get(std::to_string(sz) + "/" + std::to_string(tx) + "/" + std::to_string(ty),
-                                  [&] { return load(sz, tx, ty); });
-        if (!loaded.block && !loaded.keep) failed = true;
-        it = used.emplace(key, loaded.block).first;
-      }
-      const Block* b = it->second.get();
+      const std::int64_t gx = column(c);
+      auto it = used.find({gx / kTerrainTileSize, ty});
+      const Block* b = it == used.end() ? nullptr : it->second.get();
       if (!b) continue;
       const int px = static_cast<int>((gx % kTerrainTileSize) * b->size / kTerrainTileSize);
       const int py = static_cast<int>((gy % kTerrainTileSize) * b->size / kTerrainTileSize);

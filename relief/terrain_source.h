@@ -25,6 +25,7 @@ class TerrainSource : public ElevationSource {
   std::string_view name() const override { return "terrain"; }
   bool serves(const PixelWindow& window) const override;
   FillResult fill(const PixelWindow& window, ElevationGrid& grid) override;
+  FillResult fillWithin(const PixelWindow& window, ElevationGrid& grid, const FillLimit& limit) override;
 
   struct Block {
     int size = 0;
@@ -32,8 +33,6 @@ class TerrainSource : public ElevationSource {
   };
 
  private:
-  BlockStore<Block>::Loaded load(int z, std::int64_t x, std::int64_t y);
-
   std::string origin_;
   Fetcher fetch_;
   std::shared_ptr<DiskCache> cache_;

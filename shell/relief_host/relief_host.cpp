@@ -3,6 +3,9 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -62,6 +65,18 @@ relief::Fetcher soupFetcher(std::vector<std::string> allowedOrigins) {
     if (error) g_error_free(error);
     g_object_unref(message);
     return result;
+  };
+}
+
+std::function<bool()> peerClosed(GSocket* socket) {
+  if (!socket) return nullptr;
+  std::shared_ptr<GSocket> kept(G_SOCKET(g_object_ref(socket)), g_object_unref);
+  return [kept] {
+    pollfd watch{g_socket_get_fd(kept.get()), POLLIN | POLLRDHUP, 0};
+    if (poll(&watch, 1, 0) <= 0) return false;
+    if (watch.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) return true;
+    char next;  // readable with nothing to read: the peer has closed
+    return recv(watch.fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
   };
 }
 

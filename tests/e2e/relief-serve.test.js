@@ -79,3 +79,20 @@ test('--serve makes the five views from elevation and answers bad requests plain
   assert.equal((await fetch(base + '/index.html')).status, 200);
   assert.equal(child.exitCode, null, output());
 });
+
+test('--serve: a hung elevation server costs a tile its deadline, not minutes, and other tiles carry on', { skip: !existsSync(corvaneBin()) && 'no test build' }, async (t) => {
+  const hung = tileAt(...NEW_YORK_STATE, 16);
+  const parent = `/15/${hung.x >> 1}/${hung.y >> 1}.webp`;  // the terrain tile under it never answers
+  const terrain = await fakeTerrain(t, { stall: (z, x, y) => `/${z}/${x}/${y}.webp` === parent });
+  const user = freshUser(t);
+  const { base, output, child } = await serve(t, user);
+
+  const [stalled, again, elsewhere] = await Promise.all([
+    fetch(base + path('svf', hung)), fetch(base + path('hillshade', hung)),
+    fetch(base + path('svf', tileAt(-76.2, 42.1, 16)))]);
+  assert.equal(stalled.status, 504, 'an error once the deadline passes');
+  assert.equal(again.status, 504);
+  assert.equal(elsewhere.status, 200, 'tiles on other ground are not held up');
+  assert.equal(terrain.requests.filter((r) => r.path === parent).length, 1, 'the hung tile is asked for once');
+  assert.equal(child.exitCode, null, output());
+});

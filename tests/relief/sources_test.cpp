@@ -3,6 +3,8 @@
 #include <ogr_spatialref.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +27,13 @@ fs::path freshFolder(const std::string& name) {
   const fs::path p = fs::temp_directory_path() / ("corvane-relief-" + name);
   fs::remove_all(p);
   return p;
+}
+
+// The engine as the tests run it: these fakes are slow on a busy machine, and only the tests of
+// stalls are about the deadline, so the others wait as long as it takes.
+std::unique_ptr<ReliefService> patientService(ReliefSettings settings) {
+  settings.tileDeadline = std::chrono::minutes(10);
+  return makeReliefService(settings);
 }
 
 // Heights of the terrain model: a function of the global pixel at the tiles' zoom.
@@ -83,7 +92,7 @@ TEST(TerrainSource, DamagedTilesFailTheTileAndAreNotKept) {
     FakeTerrain fake;
     fake.damage = damage;
     ReliefSettings settings{"http://terrain.test", "", fake.fetcher(), folder};
-    auto service = makeReliefService(settings);
+    auto service = patientService(settings);
     EXPECT_EQ(service->answer("/pro/hillshade/15/16223/10802.webp").status, 502) << damage;
     std::size_t files = 0;
     for (auto& e : fs::recursive_directory_iterator(folder)) files += e.is_regular_file();
@@ -153,7 +162,7 @@ TEST(EaWcsSource, ErrorDocumentsAndTruncatedFilesGiveAnErrorAnswer) {
   for (const char* answer : {"xml", "truncate"}) {
     FakeWcs fake;
     fake.answer = answer;
-    auto service = makeReliefService({"", "http://ea.test", fake.fetcher(), freshFolder(std::string("wcs-") + answer)});
+    auto service = patientService({"", "http://ea.test", fake.fetcher(), freshFolder(std::string("wcs-") + answer)});
     EXPECT_EQ(service->answer("/pro/svf/17/64892/43120.webp").status, 502) << answer;
     EXPECT_EQ(readGeoTiff(answer == std::string("xml") ? "<ExceptionReport/>" : "II*\0garbage").has_value(), false);
   }
@@ -164,8 +173,71 @@ TEST(EaWcsSource, ErrorDocumentsAndTruncatedFilesGiveAnErrorAnswer) {
   auto fetch = [&](const std::string& url) {
     return url.starts_with("http://ea.test") ? broken.fetcher()(url) : terrain.fetcher()(url);
   };
-  auto service = makeReliefService({"http://terrain.test", "http://ea.test", fetch, {}});
+  auto service = patientService({"http://terrain.test", "http://ea.test", fetch, {}});
   EXPECT_EQ(service->answer("/pro/svf/16/32446/21560.webp").status, 200);
+}
+
+// An elevation server that takes every request and answers none until the test lets it go.
+// Its state outlives the test: loads still waiting on it finish in the background.
+struct HungServer {
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int calls = 0;
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
+  Fetcher fetcher() {
+    return [s = state](const std::string&) {
+      std::unique_lock lock(s->mutex);
+      ++s->calls;
+      s->changed.notify_all();
+      s->changed.wait(lock, [&] { return s->released; });
+      return FetchResult{0, "", "", "server went away"};
+    };
+  }
+  // Waits (on the event, not a timer) until `n` requests have come in.
+  bool waitForCalls(int n) {
+    std::unique_lock lock(state->mutex);
+    return state->changed.wait_for(lock, std::chrono::minutes(2), [&] { return state->calls >= n; });
+  }
+  int calls() {
+    std::lock_guard lock(state->mutex);
+    return state->calls;
+  }
+  ~HungServer() {
+    std::lock_guard lock(state->mutex);
+    state->released = true;
+    state->changed.notify_all();
+  }
+};
+
+TEST(Stalls, AHungServerGivesAnErrorAtTheTilesDeadlineAndIsAskedOncePerBlock) {
+  HungServer hung;
+  ReliefSettings settings{"http://terrain.test", "", hung.fetcher(), {}};
+  settings.tileDeadline = std::chrono::milliseconds(300);
+  auto service = makeReliefService(settings);
+  const char* tile = "/pro/svf/16/32446/21560.webp";  // its window lies on four terrain tiles
+  EXPECT_EQ(service->answer(tile).status, 504);
+  EXPECT_TRUE(hung.waitForCalls(4)) << "the four blocks are asked for together, not one after another";
+  // Asked again while they are still coming: the same deadline, no second request for them.
+  EXPECT_EQ(service->answer(tile).status, 504);
+  EXPECT_EQ(hung.calls(), 4);
+}
+
+TEST(Stalls, ATileThePageDroppedStopsWaitingAndIsNotComputed) {
+  HungServer hung;
+  ReliefSettings settings{"http://terrain.test", "", hung.fetcher(), {}};
+  settings.tileDeadline = std::chrono::hours(1);
+  auto service = makeReliefService(settings);
+  // Dropped while its elevation is on the way: it stops waiting long before the deadline.
+  auto droppedOnceAsked = [&] { return hung.calls() >= 1; };
+  EXPECT_EQ(service->answer("/pro/svf/16/32446/21560.webp", droppedOnceAsked).status, 499);
+  // Dropped before it began: nothing is fetched or computed.
+  ASSERT_TRUE(hung.waitForCalls(4));
+  const int before = hung.calls();
+  EXPECT_EQ(service->answer("/pro/svf/16/40000/21560.webp", [] { return true; }).status, 499);
+  EXPECT_EQ(hung.calls(), before);
 }
 
 TEST(GdalLibrary, LoadsEveryCallFromTheSystemsGdalAndSaysWhyAnotherFileWillNot) {
@@ -218,7 +290,7 @@ TEST(DiskCache, UnusableFolderTurnsCachingOffButTilesStillCome) {
   EXPECT_FALSE(vanishing.enabled());
 
   FakeTerrain fake;
-  auto service = makeReliefService({"http://terrain.test", "", fake.fetcher(), root / "file" / "cache"});
+  auto service = patientService({"http://terrain.test", "", fake.fetcher(), root / "file" / "cache"});
   EXPECT_EQ(service->answer("/pro/combined/15/16223/10802.webp").status, 200);
 }
 
