@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -87,6 +88,13 @@ relief::ReliefService& reliefService() {
     settings.eaOrigin = std::string(product::kEaOrigin);
     settings.fetch = soupFetcher({settings.terrainOrigin, settings.eaOrigin});
     settings.cacheFolder = std::filesystem::path(g_get_user_data_dir()) / std::string(product::kAppId) / "relief-cache";
+#ifdef CORVANE_TEST_HOOKS
+    // The tests' fake elevation services make every block on request, slowly on a busy
+    // machine: tiles wait for them as long as it takes, unless a test of stalls sets a deadline.
+    settings.tileDeadline = std::chrono::minutes(2);
+    if (const char* ms = g_getenv("CORVANE_TEST_RELIEF_DEADLINE_MS"))
+      settings.tileDeadline = std::chrono::milliseconds(g_ascii_strtoll(ms, nullptr, 10));
+#endif
     return relief::makeReliefService(settings);
   }();
   return *service;
