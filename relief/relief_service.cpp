@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "relief/ea_wcs_source.h"
+#include "relief/source_blend.h"
 #include "relief/terrain_source.h"
+#include "relief/view_tuning.h"
 #include "relief/views.h"
 #include "relief/webp_codec.h"
 
@@ -39,16 +42,25 @@ ReliefAnswer ReliefService::answer(std::string_view path, std::function<bool()> 
   if (!tile) return plain(404, "No such relief tile.\n");
   FillLimit limit{FillLimit::Clock::now() + tileDeadline_, std::move(dropped)};
   const ReliefAnswer gone = plain(499, "The tile is no longer wanted.\n");
-  const int margin = marginFor(tile->z, tile->y);
+  // The ground the views read, and beyond it the band over which one source eases into the next.
+  const int margin = marginFor(tile->z, tile->y) + marginFor(tile->z, tile->y, tuning::kSourceBlendMetres);
   const PixelWindow window = tileWindow(tile->z, tile->x, tile->y, margin);
   bool failed = false;
+  // The first source with ground in the window draws it; later ones fill what it lacks.
+  std::optional<ElevationGrid> ground;
   for (const auto& source : sources_) {
     if (limit.wasDropped()) return gone;
     if (!source->serves(window)) continue;
     ElevationGrid grid = gridFor(window);
     const FillResult got = source->fillWithin(window, grid, limit);
     if (got == FillResult::Failed) failed = true;
-    if (got != FillResult::Filled || !tileHasData(grid, margin)) continue;
+    if (got != FillResult::Filled) continue;
+    if (!ground) ground = std::move(grid);
+    else fillGaps(*ground, grid, tuning::kSourceBlendMetres);
+    if (!hasGaps(*ground)) break;
+  }
+  if (ground && tileHasData(*ground, margin)) {
+    const ElevationGrid& grid = *ground;
     // Fetching may run wide; computing is held to one tile per core, and a tile the asker
     // dropped while it waited for its turn is not computed at all.
     while (!computing_.try_acquire_for(kDroppedPoll))

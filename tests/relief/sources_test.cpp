@@ -18,6 +18,8 @@
 #include "relief/terrain_source.h"
 #include "synthetic_models.h"
 
+#include <webp/decode.h>
+
 namespace corvane::relief {
 namespace {
 
@@ -175,6 +177,89 @@ TEST(EaWcsSource, ErrorDocumentsAndTruncatedFilesGiveAnErrorAnswer) {
   };
   auto service = patientService({"http://terrain.test", "http://ea.test", fetch, {}});
   EXPECT_EQ(service->answer("/pro/svf/16/32446/21560.webp").status, 200);
+}
+
+// Where England's 1 m model ends (a border, the coast) the terrain tiles fill in: the tile is
+// whole and the two sources meet without a step, though they differ by half a metre.
+TEST(Sources, WhereTheOneMetreModelEndsTheTerrainFillsInWithoutASeam) {
+  const int z = 16;
+  const std::int64_t x = 32446, y = 21560;  // near Avebury
+  // The ground: a gentle plane over the global pixels of zoom 16.
+  auto ground = [](double gx, double gy) { return 120.0 + 0.02 * gx + 0.01 * gy; };
+  const double cut = std::round(nationalGridOf(z, (x + 0.5) * 256, (y + 0.5) * 256).first);
+  auto wcs = [&](const std::string& url) {
+    std::smatch m;
+    static const std::regex coverage(R"(subset=E\((\d+),(\d+)\)&subset=N\((\d+),(\d+)\))");
+    if (!std::regex_search(url, m, coverage)) return FetchResult{400, "text/plain", "bad", ""};
+    const double e0 = std::stod(m[1]), e1 = std::stod(m[2]), n1 = std::stod(m[4]);
+    const int size = int(e1 - e0);
+    // Each 1 m cell's place in Web Mercator, by GDAL's own transformation.
+    OGRSpatialReference wgs, bng;
+    wgs.importFromEPSG(4326);
+    bng.importFromEPSG(27700);
+    wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    bng.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> t(OGRCreateCoordinateTransformation(&bng, &wgs));
+    std::vector<double> lon(static_cast<std::size_t>(size) * size), lat(lon.size());
+    for (int r = 0; r < size; ++r)
+      for (int c = 0; c < size; ++c) {
+        lon[r * size + c] = e0 + c + 0.5;
+        lat[r * size + c] = n1 - r - 0.5;
+      }
+    t->Transform(static_cast<int>(lon.size()), lon.data(), lat.data());
+    const double world = 256.0 * (1 << z);
+    return FetchResult{200, "image/tiff",
+                       testing::nationalGridTiff(e0, n1, size, size, 1.0, [&](double e, double n) {
+                         if (e >= cut) return -9999.0;  // the model stops here
+                         const std::size_t i = static_cast<std::size_t>(n1 - n - 0.5) * size + std::size_t(e - e0 - 0.5);
+                         const double gx = (lon[i] + 180.0) / 360.0 * world;
+                         const double sinLat = std::sin(lat[i] * M_PI / 180.0);
+                         const double gy = (0.5 - std::log((1 + sinLat) / (1 - sinLat)) / (4 * M_PI)) * world;
+                         return ground(gx, gy);
+                       }),
+                       ""};
+  };
+  std::atomic<int> terrainCalls{0};
+  auto terrain = [&](const std::string& url) {
+    ++terrainCalls;
+    std::smatch m;
+    static const std::regex tile(R"(^http://terrain\.test/15/(\d+)/(\d+)\.webp$)");
+    if (!std::regex_match(url, m, tile)) return FetchResult{404, "text/plain", "no", ""};
+    const std::int64_t tx = std::stoll(m[1]), ty = std::stoll(m[2]);
+    // Half a metre above the 1 m model, as two models of the same ground may be.
+    return FetchResult{200, "image/webp", testing::terrariumTile(512, [&](int c, int r) {
+                         return ground(tx * 512 + c + 0.5, ty * 512 + r + 0.5) + 0.5;
+                       }), ""};
+  };
+  auto service = patientService({"http://terrain.test", "http://ea.test", [&](const std::string& url) {
+                                      return url.starts_with("http://ea.test") ? wcs(url) : terrain(url);
+                                    }, {}});
+  const ReliefAnswer answer =
+      service->answer("/pro/hillshade/" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".webp");
+  ASSERT_EQ(answer.status, 200);
+  EXPECT_GT(terrainCalls, 0) << "the terrain filled in past the cut";
+  int width = 0, height = 0;
+  std::uint8_t* rgba = WebPDecodeRGBA(reinterpret_cast<const std::uint8_t*>(answer.body.data()), answer.body.size(),
+                                      &width, &height);
+  ASSERT_NE(rgba, nullptr);
+  ASSERT_EQ(width, 256);
+  int transparent = 0;
+  for (int p = 0; p < width * height; ++p) transparent += rgba[4 * p + 3] != 255;
+  EXPECT_EQ(transparent, 0) << "the tile is whole";
+  // Greys of each column, and where the cut crosses the middle row.
+  std::vector<double> column(width, 0.0);
+  for (int c = 0; c < width; ++c)
+    for (int r = 0; r < height; ++r) column[c] += rgba[4 * (r * width + c)] / double(height);
+  int cutColumn = -1;
+  for (int c = 0; c < width && cutColumn < 0; ++c)
+    if (nationalGridOf(z, x * 256.0 + c + 0.5, y * 256.0 + 128).first >= cut) cutColumn = c;
+  ASSERT_GT(cutColumn, 20);
+  ASSERT_LT(cutColumn, width - 20);
+  // One plane on both sides: the same grey either side of the cut, and no line along it.
+  const double model = column[5], terrainSide = column[width - 6];
+  EXPECT_NEAR(model, terrainSide, 1.5);
+  for (int c = 0; c < width; ++c) EXPECT_NEAR(column[c], model, 4.0) << "column " << c << ", the cut at " << cutColumn;
+  WebPFree(rgba);
 }
 
 // An elevation server that takes every request and answers none until the test lets it go.
