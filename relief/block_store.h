@@ -80,15 +80,16 @@ class BlockStore {
       } catch (...) {
         result = {nullptr, false};
       }
-      claim.promise->set_value(result);
       if (!result.keep) {
+        // Gone before anyone sees the failure, so whoever asks after it loads afresh. Only this
+        // load's own entry: the key may have been dropped and asked for again since.
         std::lock_guard lock(self->mutex);
-        // Only this load's own entry: the key may have been dropped and asked for again since.
         if (auto it = self->map.find(key); it != self->map.end() && it->second.serial == claim.serial) {
           self->order.erase(it->second.position);
           self->map.erase(it);
         }
       }
+      claim.promise->set_value(result);
       return result;
     }
 
