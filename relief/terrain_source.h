@@ -1,6 +1,7 @@
 // The terrain tiles the map already draws in 3D: terrarium-encoded 512-pixel
 // WebP tiles, Web Mercator, up to zoom 15 (so as fine as a 256-pixel tile of
-// zoom 16). Available everywhere, at the resolution of the model underneath.
+// zoom 16); zoom 17 is interpolated from zoom 15. Available everywhere, at the
+// resolution of the model underneath.
 #pragma once
 
 #include <memory>

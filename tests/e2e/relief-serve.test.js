@@ -31,7 +31,12 @@ test('--serve makes the five views from elevation and answers bad requests plain
   const centre = nationalGrid(...AVEBURY);
   const ea = await fakeEaWcs(t, hillfort(centre), { error: (e, n) => e >= centre.e + 2000 && n >= centre.n + 2000 });
   const farOut = tileAt(-30, 40, 14);
-  const terrain = await fakeTerrain(t, { missing: (z, x, y) => z === 13 && x === farOut.x >> 1 && y === farOut.y >> 1 });
+  // Where the WCS answers errors, the terrain has no tiles either, so the tile has no ground at all.
+  const east = tileAt(-1.8, 51.46, 17);
+  const nearEast = (x, y) => Math.abs(x - (east.x >> 2)) <= 1 && Math.abs(y - (east.y >> 2)) <= 1;
+  const terrain = await fakeTerrain(t, {
+    missing: (z, x, y) => (z === 13 && x === farOut.x >> 1 && y === farOut.y >> 1) || (z === 15 && nearEast(x, y))
+  });
   const user = freshUser(t);
   const { base, output, child } = await serve(t, user);
 
@@ -59,13 +64,15 @@ test('--serve makes the five views from elevation and answers bad requests plain
   assert.equal((await fetch(base + path('svf', tileAt(...AVEBURY, 14)))).status, 200);
   assert.equal((await fetch(base + path('hillshade', tileAt(...NEW_YORK_STATE, 16)))).status, 200);
   assert.ok(terrain.requests.length >= 2);
-  // Zoom 17 is finer than the terrain tiles: an empty tile rather than a blurred one.
-  assert.equal((await fetch(base + path('svf', tileAt(...NEW_YORK_STATE, 17)))).status, 204);
+  // Zoom 17 is finer than the terrain tiles: made from the finest of them, whole.
+  const fine = await fetch(base + path('svf', tileAt(...NEW_YORK_STATE, 17)));
+  assert.equal(fine.status, 200);
+  const fineImage = decodeWebp(Buffer.from(await fine.arrayBuffer()));
+  for (let p = 3; p < fineImage.data.length; p += 4) assert.equal(fineImage.data[p], 255, 'zoom 17 is whole');
   // Where the terrain has no tile: empty.
   assert.equal((await fetch(base + path('svf', farOut))).status, 204);
 
-  // A WCS error document: an error answer, and the server carries on.
-  const east = tileAt(-1.8, 51.46, 17);
+  // A WCS error document and nothing to fill in from: an error answer, and the server carries on.
   const failed = await fetch(base + path('svf', east));
   assert.equal(failed.status, 502);
 

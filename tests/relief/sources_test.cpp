@@ -84,8 +84,27 @@ TEST(TerrainSource, FillsPixelsFromTerrariumTilesAndKeepsThemOnDisk) {
       EXPECT_NEAR(grid.z[r * w.width + c], terrainHeight(w.x0 + c, w.y0 + r), 1.0 / 256) << c << "," << r;
   }
   EXPECT_EQ(fake.calls, 4) << "four tiles under the window, fetched once";
-  EXPECT_FALSE(TerrainSource("http://terrain.test", fake.fetcher(), nullptr).serves({17, 0, 0, 256, 256}))
-      << "zoom 17 is finer than the terrain tiles";
+}
+
+// Zoom 17 is finer than any terrain tile: it is drawn from zoom 15, between pixel centres.
+TEST(TerrainSource, ZoomFinerThanTheTilesInterpolatesTheFinest) {
+  FakeTerrain fake;
+  TerrainSource source("http://terrain.test", fake.fetcher(), nullptr);
+  const PixelWindow w{17, 64892 * 256 - 20, 43120 * 256 - 20, 296, 296};
+  ASSERT_TRUE(source.serves(w));
+  ElevationGrid grid = gridFor(w);
+  ASSERT_EQ(source.fill(w, grid), FillResult::Filled);
+  int checked = 0;
+  for (int r = 0; r < w.height; ++r)
+    for (int c = 0; c < w.width; ++c) {
+      // Where the model is a plane between the zoom-15 pixels around this one, so is the answer.
+      const double u = (w.x0 + c + 0.5) / 2 - 0.5, v = (w.y0 + r + 0.5) / 2 - 0.5;
+      const double along = std::fmod(u, 700.0), down = std::fmod(v, 300.0);
+      if (along < 1 || along > 698 || down < 1 || down > 298) continue;
+      ASSERT_NEAR(grid.z[r * w.width + c], 100.0 + along * 0.25 - down * 0.5, 0.01) << c << "," << r;
+      ++checked;
+    }
+  EXPECT_GT(checked, 80000);
 }
 
 TEST(TerrainSource, DamagedTilesFailTheTileAndAreNotKept) {
