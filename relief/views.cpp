@@ -77,11 +77,13 @@ Field shade(const ElevationGrid& grid, int margin, const ShadeSettings& s) {
       const int x = i + margin;
       const float e = row[x];
       if (std::isnan(e)) continue;
-      // A missing neighbour counts as the centre's height.
-      auto v = [e](float n) { return std::isnan(n) ? double(e) : double(n); };
-      const double a = v(above[x - 1]), b = v(above[x]), c = v(above[x + 1]);
-      const double d = v(row[x - 1]), f = v(row[x + 1]);
-      const double g = v(below[x - 1]), hh = v(below[x]), ii = v(below[x + 1]);
+      double a = above[x - 1], b = above[x], c = above[x + 1], d = row[x - 1], f = row[x + 1];
+      double g = below[x - 1], hh = below[x], ii = below[x + 1];
+      if (std::isnan(a + b + c + d + f + g + hh + ii)) {
+        // A missing neighbour counts as the centre's height.
+        auto v = [e](double n) { return std::isnan(n) ? double(e) : n; };
+        a = v(a), b = v(b), c = v(c), d = v(d), f = v(f), g = v(g), hh = v(hh), ii = v(ii);
+      }
       const double east = ((c + 2 * f + ii) - (a + 2 * d + g)) * scale;
       const double north = ((a + 2 * b + c) - (g + 2 * hh + ii)) * scale;
       const double steep2 = east * east + north * north;
