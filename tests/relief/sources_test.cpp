@@ -204,7 +204,7 @@ TEST(Sources, WhereTheOneMetreModelEndsTheTerrainFillsInWithoutASeam) {
   const int z = 16;
   const std::int64_t x = 32446, y = 21560;  // near Avebury
   // The ground: a gentle plane over the global pixels of zoom 16.
-  auto ground = [](double gx, double gy) { return 120.0 + 0.02 * gx + 0.01 * gy; };
+  auto ground = [&](double gx, double gy) { return 120.0 + 0.02 * (gx - x * 256.0) + 0.01 * (gy - y * 256.0); };
   const double cut = std::round(nationalGridOf(z, (x + 0.5) * 256, (y + 0.5) * 256).first);
   auto wcs = [&](const std::string& url) {
     std::smatch m;
