@@ -1,12 +1,15 @@
-// Relief tiles: each view's compute time and WebP encode for one 256-pixel
-// tile of zoom 17 with its margin, and whole tiles answered from elevation in
-// the disk cache (a new engine each time, so nothing is in memory).
-//
-//   corvane-bench-relief [--write-grid FILE.asc]   (the grid, for gdaldem)
+// Relief tiles: the shade against GDAL's own hillshade in this process (the
+// anchor), each view's compute time and WebP encode for one 256-pixel tile of
+// zoom 17 with its margin, and whole tiles answered from elevation in the disk
+// cache (a new engine each time, so nothing is in memory).
 #include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <gdal_utils.h>
 
-#include <cstring>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "relief/ea_wcs_source.h"
 #include "relief/relief_service.h"
@@ -33,6 +36,85 @@ ElevationGrid tileGrid(int& margin) {
       g.z[r * w.width + c] = float(testing::earthworks((c - w.width / 2.0) * g.cell[r], (w.height / 2.0 - r) * g.cell[r]));
   return g;
 }
+
+// The anchor: the same 256 x 256 shade values from the same elevation, one
+// pixel of border on each side (what both need for the gradient), one ground
+// size for every row (gdaldem knows no other), on an in-memory dataset.
+ElevationGrid shadeGrid() {
+  int margin = 0;
+  const ElevationGrid tile = tileGrid(margin);
+  const int size = kTileSize + 2;
+  ElevationGrid g = uniformGrid(size, size, tile.cell[tile.height / 2]);
+  for (int r = 0; r < size; ++r)
+    for (int c = 0; c < size; ++c) g.z[r * size + c] = tile.at(c + margin - 1, r + margin - 1);
+  return g;
+}
+
+GDALDatasetH memoryDataset(const ElevationGrid& g) {
+  GDALAllRegister();
+  GDALDatasetH ds = GDALCreate(GDALGetDriverByName("MEM"), "", g.width, g.height, 1, GDT_Float32, nullptr);
+  double transform[6] = {0, g.cell[0], 0, 0, 0, -g.cell[0]};
+  GDALSetGeoTransform(ds, transform);
+  std::vector<float> z = g.z;
+  if (GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, g.width, g.height, z.data(), g.width, g.height,
+                   GDT_Float32, 0, 0) != CE_None)
+    std::abort();
+  return ds;
+}
+
+GDALDatasetH gdaldemShade(GDALDatasetH source, GDALDEMProcessingOptions* options) {
+  int usageError = 0;
+  return GDALDEMProcessing("", source, "hillshade", nullptr, options, &usageError);
+}
+
+GDALDEMProcessingOptions* multidirectionalOptions() {
+  char* argv[] = {const_cast<char*>("-multidirectional"), const_cast<char*>("-of"), const_cast<char*>("MEM"),
+                  nullptr};
+  return GDALDEMProcessingOptionsNew(argv, nullptr);
+}
+
+ShadeSettings multidirectional() {
+  ShadeSettings s;
+  s.multidirectional = true;
+  return s;
+}
+
+void BM_ShadeGdaldemInProcess(benchmark::State& state) {
+  const ElevationGrid g = shadeGrid();
+  GDALDatasetH source = memoryDataset(g);
+  GDALDEMProcessingOptions* options = multidirectionalOptions();
+  for (auto _ : state) GDALClose(gdaldemShade(source, options));
+  GDALDEMProcessingOptionsFree(options);
+  GDALClose(source);
+  state.SetLabel("gdaldem hillshade -multidirectional, 256 x 256 of a 258 x 258 MEM dataset");
+}
+BENCHMARK(BM_ShadeGdaldemInProcess)->Unit(benchmark::kMillisecond);
+
+void BM_ShadeEngine(benchmark::State& state) {
+  const ElevationGrid g = shadeGrid();
+  for (auto _ : state) benchmark::DoNotOptimize(shade(g, 1, multidirectional()));
+  // The same pixels: the largest difference from gdaldem, in its grey levels (1 + 254 * light).
+  GDALDatasetH source = memoryDataset(g);
+  GDALDEMProcessingOptions* options = multidirectionalOptions();
+  GDALDatasetH theirs = gdaldemShade(source, options);
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(g.width) * g.height);
+  if (GDALRasterIO(GDALGetRasterBand(theirs, 1), GF_Read, 0, 0, g.width, g.height, grey.data(), g.width, g.height,
+                   GDT_Byte, 0, 0) != CE_None)
+    std::abort();
+  GDALClose(theirs);
+  GDALDEMProcessingOptionsFree(options);
+  GDALClose(source);
+  const Field mine = shade(g, 1, multidirectional());
+  long worst = 0;
+  for (int r = 0; r < kTileSize; ++r)
+    for (int c = 0; c < kTileSize; ++c) {
+      const double light = mine[r * kTileSize + c];
+      const long level = light <= 0 ? 1 : std::lround(1 + 254 * light);
+      worst = std::max(worst, std::labs(level - grey[(r + 1) * g.width + c + 1]));
+    }
+  state.SetLabel("the same 256 x 256 values; at most " + std::to_string(worst) + " grey level(s) from gdaldem");
+}
+BENCHMARK(BM_ShadeEngine)->Unit(benchmark::kMillisecond);
 
 const View kViews[] = {View::Hillshade, View::Detail, View::Slrm, View::Svf, View::Combined};
 
@@ -93,17 +175,4 @@ BENCHMARK(BM_TileFromDiskCache)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 3 && !std::strcmp(argv[1], "--write-grid")) {
-    int margin = 0;
-    const ElevationGrid g = tileGrid(margin);
-    ElevationGrid uniform = g;
-    uniform.cell.assign(g.height, g.cell[g.height / 2]);
-    testing::writeAsciiGrid(uniform, argv[2]);
-    return 0;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -39,27 +39,18 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   CORVANE_BIN="$build/corvane-maps" GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/layers-switch.bench.js "$runs"
 fi
-echo "== Relief tiles on one core: each view, the WebP encode, a tile from the disk cache"
-taskset -c 0 "$build/bench/corvane-bench-relief" --benchmark_min_time=1
-# gdaldem on the same elevation (the tile with its margin), as processor time
-# (user + system, which a busy machine does not inflate as it does wall time):
-# whole runs, and less the same command on a 3 x 3 grid (process start, files).
-"$build/bench/corvane-bench-relief" --write-grid "$tmp/tile.asc"
-gdal_translate -q -of GTiff "$tmp/tile.asc" "$tmp/tile.tif"
-gdal_translate -q -of GTiff -srcwin 0 0 3 3 "$tmp/tile.asc" "$tmp/tiny.tif"
-gdaldem_cpu_ms() {  # gdaldem_cpu_ms INPUT OPTIONS...: mean processor ms of 30 runs on core 0
-  local input=$1; shift
-  ( for _ in $(seq 30); do taskset -c 0 gdaldem hillshade -q "$@" "$input" "$tmp/out.tif"; done; times ) | tail -1 |
-    awk '{ split($1, u, "m"); split($2, s, "m"); printf "%.2f", ((u[1] * 60 + u[2]) + (s[1] * 60 + s[2])) / 30 * 1000 }'
-}
-for mode in "-multidirectional" "-az 315 -alt 45"; do
-  # shellcheck disable=SC2086
-  whole=$(gdaldem_cpu_ms "$tmp/tile.tif" $mode)
-  # shellcheck disable=SC2086
-  start=$(gdaldem_cpu_ms "$tmp/tiny.tif" $mode)
-  awk -v w="$whole" -v s="$start" -v m="$mode" \
-    'BEGIN { printf "gdaldem hillshade %s on the same tile: %.2f ms processor time per run; less %.2f ms on 3 x 3: %.2f ms\n", m, w, s, w - s }'
-done
+echo
+echo "== Relief tiles on one core: the shade against gdaldem's in this process (the anchor), each view, the WebP encode, a tile from the disk cache"
+taskset -c 0 "$build/bench/corvane-bench-relief" --benchmark_min_time=1 \
+  --benchmark_out="$tmp/relief.json" --benchmark_out_format=json
+node -e '
+  const runs = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).benchmarks;
+  const cpu = (name) => runs.find((r) => r.name === name).cpu_time;
+  const mine = cpu("BM_ShadeEngine"), theirs = cpu("BM_ShadeGdaldemInProcess");
+  console.log(`shade ${mine.toFixed(3)} ms, gdaldem -multidirectional in-process ${theirs.toFixed(3)} ms ` +
+    `(processor time, same 256 x 256 pixels): ${(mine / theirs).toFixed(2)} x gdaldem`);
+' "$tmp/relief.json"
+echo
 echo "== A3 print sheets under --serve: cold and warm elevation cache, peak memory"
 CORVANE_BIN="$build/corvane-maps" node bench/print.bench.js 3
 echo "== Search: suggest latency while typing, link parsing (Chromium and the real window)"
@@ -67,6 +58,8 @@ if [ -n "${DISPLAY:-}" ]; then
   node bench/search.bench.js --build "$build" --window
 else
   GTK_A11Y=none xvfb-run -a -s "-screen 0 1920x1080x24" node bench/search.bench.js --build "$build" --window
+fi
+echo
 echo "== Search box: key press to rendered suggestion list, 100 prefixes (under Xvfb)"
 if [ -n "${DISPLAY:-}" ]; then
   node bench/search-ui.mjs "$build"

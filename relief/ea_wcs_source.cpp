@@ -126,21 +126,33 @@ bool EaWcsSource::serves(const PixelWindow& w) const {
   return lon > kEngland[0] && lon < kEngland[2] && lat > kEngland[1] && lat < kEngland[3] && gdalLibrary();
 }
 
-BlockStore<GridBlock>::Loaded EaWcsSource::load(std::int64_t bx, std::int64_t by) {
-  const std::string url = eaCoverageUrl(origin_, bx * kEaBlockMetres, by * kEaBlockMetres);
-  if (cache_)
-    if (auto bytes = cache_->get(url))
+namespace {
+
+using Loaded = BlockStore<GridBlock>::Loaded;
+
+// Owns what it uses: a load may finish after the tile that started it has given up.
+Loaded loadBlock(const std::string& origin, const Fetcher& fetch, const std::shared_ptr<DiskCache>& cache,
+                 std::int64_t bx, std::int64_t by) {
+  const std::string url = eaCoverageUrl(origin, bx * kEaBlockMetres, by * kEaBlockMetres);
+  if (cache)
+    if (auto bytes = cache->get(url))
       if (auto block = readGeoTiff(*bytes)) return {std::make_shared<const GridBlock>(std::move(*block)), true};
-  FetchResult got = fetch_(url);
+  FetchResult got = fetch(url);
   if (got.status == 404 || got.status == 204) return {nullptr, true};
   if (got.status != 200) return {nullptr, false};
   auto block = readGeoTiff(got.body);
   if (!block) return {nullptr, false};  // a WCS error document or a damaged file: not kept
-  if (cache_) cache_->put(url, got.body);
+  if (cache) cache->put(url, got.body);
   return {std::make_shared<const GridBlock>(std::move(*block)), true};
 }
 
-FillResult EaWcsSource::fill(const PixelWindow& w, ElevationGrid& grid) {
+std::int64_t blockOf(double metres) { return static_cast<std::int64_t>(std::floor(metres / kEaBlockMetres)); }
+
+}  // namespace
+
+FillResult EaWcsSource::fill(const PixelWindow& w, ElevationGrid& grid) { return fillWithin(w, grid, FillLimit{}); }
+
+FillResult EaWcsSource::fillWithin(const PixelWindow& w, ElevationGrid& grid, const FillLimit& limit) {
   const GdalLibrary* gdal = gdalLibrary();
   OGRCoordinateTransformationH transform = gdal ? toNationalGrid(*gdal) : nullptr;
   if (!transform) return FillResult::Failed;
@@ -159,41 +171,68 @@ FillResult EaWcsSource::fill(const PixelWindow& w, ElevationGrid& grid) {
   if (!gdal->transform(transform, static_cast<int>(east.size()), east.data(), north.data(), nullptr))
     return FillResult::Failed;
 
+  // The National Grid position of pixel (c, r), between the lattice points around it.
+  auto position = [&](int r, int c, double& e, double& n) {
+    const double fy = (double(w.y0 + r) + 0.5) / kLattice - double(ly0);
+    const double fx = (double(w.x0 + c) + 0.5) / kLattice - double(lx0);
+    const int j = static_cast<int>(fy), i = static_cast<int>(fx);
+    const double ty = fy - j, tx = fx - i;
+    auto lerp = [&](const std::vector<double>& v) {
+      const double top = v[j * nx + i] * (1 - tx) + v[j * nx + i + 1] * tx;
+      const double bottom = v[(j + 1) * nx + i] * (1 - tx) + v[(j + 1) * nx + i + 1] * tx;
+      return top * (1 - ty) + bottom * ty;
+    };
+    e = lerp(east);
+    n = lerp(north);
+  };
+  // Every block the window reads (each pixel's four 1 m samples), asked for at once.
+  std::map<std::pair<std::int64_t, std::int64_t>, std::shared_future<Loaded>> pending;
+  std::pair<std::int64_t, std::int64_t> seen[2] = {{INT64_MIN, INT64_MIN}, {INT64_MIN, INT64_MIN}};
+  for (int r = 0; r < w.height; ++r)
+    for (int c = 0; c < w.width; ++c) {
+      double e, n;
+      position(r, c, e, n);
+      const double se = std::floor(e - 0.5), sn = std::floor(n - 0.5);
+      const std::pair<std::int64_t, std::int64_t> corners[2] = {{blockOf(se + 0.5), blockOf(sn + 0.5)},
+                                                                {blockOf(se + 1.5), blockOf(sn + 1.5)}};
+      if (corners[0] == seen[0] && corners[1] == seen[1]) continue;
+      seen[0] = corners[0];
+      seen[1] = corners[1];
+      for (std::int64_t bx : {corners[0].first, corners[1].first})
+        for (std::int64_t by : {corners[0].second, corners[1].second}) {
+          if (pending.count({bx, by})) continue;
+          pending[{bx, by}] = blocks_.start(std::to_string(bx) + "/" + std::to_string(by),
+                                            [origin = origin_, fetch = fetch_, cache = cache_, bx, by] {
+                                              return loadBlock(origin, fetch, cache, bx, by);
+                                            });
+        }
+    }
   std::map<std::pair<std::int64_t, std::int64_t>, std::shared_ptr<const GridBlock>> used;
   bool failed = false, any = false;
+  for (auto& [key, result] : pending) {
+    if (!limit.wait(result)) {
+      failed = true;  // not in time: its pixels stay empty
+      continue;
+    }
+    const Loaded& loaded = result.get();
+    if (!loaded.block && !loaded.keep) failed = true;
+    used[key] = loaded.block;
+  }
   std::pair<std::int64_t, std::int64_t> lastKey{INT64_MIN, INT64_MIN};
   const GridBlock* last = nullptr;
   auto sample = [&](double e, double n) -> float {
-    const auto key = std::make_pair(static_cast<std::int64_t>(std::floor(e / kEaBlockMetres)),
-                                    static_cast<std::int64_t>(std::floor(n / kEaBlockMetres)));
-    if (key == lastKey) return last ? last->valueAt(e, n) : kNoData;
-    auto it = used.find(key);
-    if (it == used.end()) {
-      auto loaded = blocks_.get(std::to_string(key.first) + "/" + std::to_string(key.second),
-                                [&] { return load(key.first, key.second); });
-      if (!loaded.block && !loaded.keep) failed = true;
-      it = used.emplace(key, loaded.block).first;
+    const auto key = std::make_pair(blockOf(e), blockOf(n));
+    if (key != lastKey) {
+      auto it = used.find(key);
+      lastKey = key;
+      last = it == used.end() ? nullptr : it->second.get();
     }
-    lastKey = key;
-    last = it->second.get();
     return last ? last->valueAt(e, n) : kNoData;
   };
   for (int r = 0; r < w.height; ++r) {
-    const double gy = double(w.y0 + r) + 0.5;
-    const double fy = gy / kLattice - double(ly0);
-    const int j = static_cast<int>(fy);
-    const double ty = fy - j;
     for (int c = 0; c < w.width; ++c) {
-      const double gx = double(w.x0 + c) + 0.5;
-      const double fx = gx / kLattice - double(lx0);
-      const int i = static_cast<int>(fx);
-      const double tx = fx - i;
-      auto lerp = [&](const std::vector<double>& v) {
-        const double top = v[j * nx + i] * (1 - tx) + v[j * nx + i + 1] * tx;
-        const double bottom = v[(j + 1) * nx + i] * (1 - tx) + v[(j + 1) * nx + i + 1] * tx;
-        return top * (1 - ty) + bottom * ty;
-      };
-      const double e = lerp(east), n = lerp(north);
+      double e, n;
+      position(r, c, e, n);
       // Bilinear between the four 1 m samples around the point.
       const double se = std::floor(e - 0.5), sn = std::floor(n - 0.5);
       const double ae = e - 0.5 - se, an = n - 0.5 - sn;

@@ -40,9 +40,9 @@ class EaWcsSource : public ElevationSource {
   std::string_view name() const override { return "ea"; }
   bool serves(const PixelWindow& window) const override;
   FillResult fill(const PixelWindow& window, ElevationGrid& grid) override;
+  FillResult fillWithin(const PixelWindow& window, ElevationGrid& grid, const FillLimit& limit) override;
 
  private:
-  BlockStore<GridBlock>::Loaded load(std::int64_t bx, std::int64_t by);
 
   std::string origin_;
   Fetcher fetch_;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "relief/elevation_grid.h"
+#include "relief/fill_limit.h"
 #include "relief/tile_geometry.h"
 
 namespace corvane::relief {
@@ -36,6 +37,12 @@ class ElevationSource {
   virtual bool serves(const PixelWindow& window) const = 0;
   // Fills grid (shaped by gridFor(window)); pixels without data stay NaN.
   virtual FillResult fill(const PixelWindow& window, ElevationGrid& grid) = 0;
+  // The same, waiting for elevation no longer than the limit: what has not come by then stays
+  // NaN and the result is Failed. Sources that fetch fetch their blocks in parallel here.
+  virtual FillResult fillWithin(const PixelWindow& window, ElevationGrid& grid, const FillLimit& limit) {
+    (void)limit;
+    return fill(window, grid);
+  }
 };
 
 }  // namespace corvane::relief

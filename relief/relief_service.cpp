@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "relief/ea_wcs_source.h"
+#include "relief/source_blend.h"
 #include "relief/terrain_source.h"
+#include "relief/view_tuning.h"
 #include "relief/views.h"
 #include "relief/webp_codec.h"
 
@@ -28,23 +31,44 @@ std::ptrdiff_t workers() {
 
 }  // namespace
 
-ReliefService::ReliefService(std::vector<std::unique_ptr<ElevationSource>> sources)
-    : sources_(std::move(sources)), computing_(workers()) {}
+ReliefService::ReliefService(std::vector<std::unique_ptr<ElevationSource>> sources,
+                             std::chrono::milliseconds tileDeadline)
+    : sources_(std::move(sources)), tileDeadline_(tileDeadline), computing_(workers()) {}
 
-ReliefAnswer ReliefService::answer(std::string_view path) {
+ReliefAnswer ReliefService::answer(std::string_view path) { return answer(path, nullptr); }
+
+ReliefAnswer ReliefService::answer(std::string_view path, std::function<bool()> dropped) {
   const auto tile = parseTilePath(path);
   if (!tile) return plain(404, "No such relief tile.\n");
-  const int margin = marginFor(tile->z, tile->y);
+  FillLimit limit{FillLimit::Clock::now() + tileDeadline_, std::move(dropped)};
+  const ReliefAnswer gone = plain(499, "The tile is no longer wanted.\n");
+  // The ground the views read, and beyond it the band over which one source eases into the next.
+  const int margin = marginFor(tile->z, tile->y) + marginFor(tile->z, tile->y, tuning::kSourceBlendMetres);
   const PixelWindow window = tileWindow(tile->z, tile->x, tile->y, margin);
   bool failed = false;
+  // The first source with ground in the window draws it; later ones fill what it lacks.
+  std::optional<ElevationGrid> ground;
   for (const auto& source : sources_) {
+    if (limit.wasDropped()) return gone;
     if (!source->serves(window)) continue;
     ElevationGrid grid = gridFor(window);
-    const FillResult got = source->fill(window, grid);
+    const FillResult got = source->fillWithin(window, grid, limit);
     if (got == FillResult::Failed) failed = true;
-    if (got != FillResult::Filled || !tileHasData(grid, margin)) continue;
-    // Fetching may run wide; computing is held to one tile per core.
-    computing_.acquire();
+    if (got != FillResult::Filled) continue;
+    if (!ground) ground = std::move(grid);
+    else fillGaps(*ground, grid, tuning::kSourceBlendMetres);
+    if (!hasGaps(*ground)) break;
+  }
+  if (ground && tileHasData(*ground, margin)) {
+    const ElevationGrid& grid = *ground;
+    // Fetching may run wide; computing is held to one tile per core, and a tile the asker
+    // dropped while it waited for its turn is not computed at all.
+    while (!computing_.try_acquire_for(kDroppedPoll))
+      if (limit.wasDropped()) return gone;
+    if (limit.wasDropped()) {
+      computing_.release();
+      return gone;
+    }
     std::string webp;
     try {
       webp = encodeWebp(renderView(tile->view, grid, margin));
@@ -54,6 +78,8 @@ ReliefAnswer ReliefService::answer(std::string_view path) {
     if (webp.empty()) return plain(500, "The relief tile could not be made.\n");
     return {200, "image/webp", std::move(webp)};
   }
+  if (limit.wasDropped()) return gone;
+  if (failed && limit.passed()) return plain(504, "Elevation for this tile did not come in time.\n");
   if (failed) return plain(502, "Elevation for this tile could not be fetched.\n");
   return {204, "image/webp", {}};
 }
@@ -81,7 +107,7 @@ std::unique_ptr<ReliefService> makeReliefService(const ReliefSettings& s) {
   if (!s.terrainOrigin.empty())
     sources.push_back(
         std::make_unique<TerrainSource>(s.terrainOrigin, s.fetch, cacheIn("terrain", s.terrainCacheBytes)));
-  return std::make_unique<ReliefService>(std::move(sources));
+  return std::make_unique<ReliefService>(std::move(sources), s.tileDeadline);
 }
 
 }  // namespace corvane::relief

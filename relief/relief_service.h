@@ -3,8 +3,10 @@
 // run it on worker threads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <semaphore>
 #include <string>
@@ -16,7 +18,9 @@
 namespace corvane::relief {
 
 struct ReliefAnswer {
-  int status = 200;  // 200 a tile, 204 no elevation here, 404 not a tile, 502 the source failed
+  // 200 a tile, 204 no elevation here, 404 not a tile, 502 the source failed, 504 the elevation
+  // did not come within the tile's deadline, 499 the asker went away (nothing was computed)
+  int status = 200;
   std::string contentType;
   std::string body;
 };
@@ -28,13 +32,18 @@ struct ReliefSettings {
   std::filesystem::path cacheFolder;  // empty: no disk cache
   std::uint64_t terrainCacheBytes = 256ull << 20;
   std::uint64_t eaCacheBytes = 512ull << 20;
+  std::chrono::milliseconds tileDeadline = kTileDeadline;
 };
 
 class ReliefService {
  public:
   // Sources in order of preference: the first with data for a tile draws it.
-  explicit ReliefService(std::vector<std::unique_ptr<ElevationSource>> sources);
+  explicit ReliefService(std::vector<std::unique_ptr<ElevationSource>> sources,
+                         std::chrono::milliseconds tileDeadline = kTileDeadline);
   ReliefAnswer answer(std::string_view path);
+  // The same, for an asker that may go away: `dropped` (called from worker threads, so cheap
+  // and thread-safe) says so, and the tile then stops waiting and is not computed.
+  ReliefAnswer answer(std::string_view path, std::function<bool()> dropped);
 
   // Elevation for any window (a print sheet, not only a tile) from the first
   // source that serves it and has data there; `sourceName` says which.
@@ -46,6 +55,7 @@ class ReliefService {
 
  private:
   std::vector<std::unique_ptr<ElevationSource>> sources_;
+  std::chrono::milliseconds tileDeadline_;
   std::counting_semaphore<64> computing_;
 };
 

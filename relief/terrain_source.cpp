@@ -1,8 +1,10 @@
 #include "relief/terrain_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "relief/webp_codec.h"
 
@@ -19,61 +21,122 @@ std::vector<float> decodeTerrarium(const std::string& rgb, int width, int height
 TerrainSource::TerrainSource(std::string origin, Fetcher fetch, std::shared_ptr<DiskCache> cache)
     : origin_(std::move(origin)), fetch_(std::move(fetch)), cache_(std::move(cache)) {}
 
-// A 512-pixel tile of zoom z - 1 lies exactly on the pixels of zoom z.
-bool TerrainSource::serves(const PixelWindow& window) const {
-  return !origin_.empty() && window.z >= 1 && window.z - 1 <= kTerrainMaxZoom;
-}
+namespace {
 
-BlockStore<TerrainSource::Block>::Loaded TerrainSource::load(int z, std::int64_t x, std::int64_t y) {
-  const std::string url =
-      origin_ + "/" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".webp";
-  auto toBlock = [](const std::string& bytes) -> std::shared_ptr<const Block> {
+using Loaded = BlockStore<TerrainSource::Block>::Loaded;
+
+// Owns what it uses: a load may finish after the tile that started it has given up.
+Loaded loadTile(const std::string& origin, const Fetcher& fetch, const std::shared_ptr<DiskCache>& cache, int z,
+                std::int64_t x, std::int64_t y) {
+  const std::string url = origin + "/" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".webp";
+  auto toBlock = [](const std::string& bytes) -> std::shared_ptr<const TerrainSource::Block> {
     auto image = decodeWebpRgb(bytes);
     if (!image || image->width != image->height) return nullptr;
-    auto block = std::make_shared<Block>();
+    auto block = std::make_shared<TerrainSource::Block>();
     block->size = image->width;
     block->z = decodeTerrarium(image->rgb, image->width, image->height);
     return block;
   };
-  if (cache_) {
-    if (auto bytes = cache_->get(url))
+  if (cache) {
+    if (auto bytes = cache->get(url))
       if (auto block = toBlock(*bytes)) return {block, true};
   }
-  FetchResult got = fetch_(url);
+  FetchResult got = fetch(url);
   if (got.status == 404 || got.status == 204) return {nullptr, true};  // no tile: sea or outside the model
   if (got.status != 200) return {nullptr, false};
   auto block = toBlock(got.body);
   if (!block) return {nullptr, false};  // damaged or truncated: not kept, asked again later
-  if (cache_) cache_->put(url, got.body);
+  if (cache) cache->put(url, got.body);
   return {block, true};
 }
 
-FillResult TerrainSource::fill(const PixelWindow& w, ElevationGrid& grid) {
-  const int sz = w.z - 1;
-  const std::int64_t n = std::int64_t{1} << sz;
+}  // namespace
+
+// Zooms up to one past the tiles' finest lie exactly on their pixels; finer ones (zoom 17) are
+// drawn from the finest tiles, interpolated between their pixel centres: the views' radii are
+// in metres, so they read the same ground, only less sharply.
+bool TerrainSource::serves(const PixelWindow& window) const { return !origin_.empty() && window.z >= 1; }
+
+FillResult TerrainSource::fill(const PixelWindow& w, ElevationGrid& grid) { return fillWithin(w, grid, FillLimit{}); }
+
+FillResult TerrainSource::fillWithin(const PixelWindow& w, ElevationGrid& grid, const FillLimit& limit) {
+  const int sz = std::min(w.z - 1, kTerrainMaxZoom);
+  const double scale = std::ldexp(1.0, sz - (w.z - 1));  // tile pixels per window pixel: 1 or less
+  const std::int64_t world = (std::int64_t{1} << sz) * kTerrainTileSize;
+  auto wrap = [&](std::int64_t gx) {
+    gx %= world;
+    return gx < 0 ? gx + world : gx;  // across the antimeridian
+  };
+  // The tile pixels each window column and row reads: itself, or the two around its centre.
+  struct Span {
+    std::int64_t first, second;
+    double toSecond;  // weight of the second
+  };
+  auto spanOf = [&](std::int64_t g) -> Span {
+    if (scale == 1.0) return {g, g, 0.0};
+    const double at = (double(g) + 0.5) * scale - 0.5;
+    const double below = std::floor(at);
+    return {static_cast<std::int64_t>(below), static_cast<std::int64_t>(below) + 1, at - below};
+  };
+  std::vector<Span> columns(w.width), rows(w.height);
+  std::set<std::int64_t> tileColumns, tileRows;
+  for (int c = 0; c < w.width; ++c) {
+    Span s = spanOf(w.x0 + c);
+    s.first = wrap(s.first);
+    s.second = wrap(s.second);
+    columns[c] = s;
+    tileColumns.insert(s.first / kTerrainTileSize);
+    tileColumns.insert(s.second / kTerrainTileSize);
+  }
+  for (int r = 0; r < w.height; ++r) {
+    Span s = spanOf(w.y0 + r);
+    s.first = std::clamp<std::int64_t>(s.first, 0, world - 1);  // the poles' rows repeat
+    s.second = std::clamp<std::int64_t>(s.second, 0, world - 1);
+    rows[r] = s;
+    if (w.y0 + r < 0 || w.y0 + r >= std::int64_t(double(world) / scale)) continue;
+    tileRows.insert(s.first / kTerrainTileSize);
+    tileRows.insert(s.second / kTerrainTileSize);
+  }
+  // Every tile under the window, asked for at once.
+  std::map<std::pair<std::int64_t, std::int64_t>, std::shared_future<Loaded>> pending;
+  for (std::int64_t ty : tileRows)
+    for (std::int64_t tx : tileColumns)
+      pending[{tx, ty}] = blocks_.start(
+          std::to_string(sz) + "/" + std::to_string(tx) + "/" + std::to_string(ty),
+          [origin = origin_, fetch = fetch_, cache = cache_, sz, tx, ty] { return loadTile(origin, fetch, cache, sz, tx, ty); });
   std::map<std::pair<std::int64_t, std::int64_t>, std::shared_ptr<const Block>> used;
   bool failed = false, any = false;
+  for (auto& [key, result] : pending) {
+    if (!limit.wait(result)) {
+      failed = true;  // not in time: its pixels stay empty
+      continue;
+    }
+    const Loaded& loaded = result.get();
+    if (!loaded.block && !loaded.keep) failed = true;
+    used[key] = loaded.block;
+  }
+  auto height = [&](std::int64_t gx, std::int64_t gy) -> float {
+    auto it = used.find({gx / kTerrainTileSize, gy / kTerrainTileSize});
+    const Block* b = it == used.end() ? nullptr : it->second.get();
+    if (!b) return std::numeric_limits<float>::quiet_NaN();
+    const int px = static_cast<int>((gx % kTerrainTileSize) * b->size / kTerrainTileSize);
+    const int py = static_cast<int>((gy % kTerrainTileSize) * b->size / kTerrainTileSize);
+    return b->z[static_cast<std::size_t>(py) * b->size + px];
+  };
   for (int r = 0; r < w.height; ++r) {
-    const std::int64_t gy = w.y0 + r;
-    if (gy < 0 || gy >= n * kTerrainTileSize) continue;
-    const std::int64_t ty = gy / kTerrainTileSize;
+    if (w.y0 + r < 0 || w.y0 + r >= std::int64_t(double(world) / scale)) continue;
+    const Span& sy = rows[r];
     for (int c = 0; c < w.width; ++c) {
-      std::int64_t gx = (w.x0 + c) % (n * kTerrainTileSize);
-      if (gx < 0) gx += n * kTerrainTileSize;  // across the antimeridian
-      const std::int64_t tx = gx / kTerrainTileSize;
-      auto key = std::make_pair(tx, ty);
-      auto it = used.find(key);
-      if (it == used.end()) {
-        auto loaded = blocks_.get(std::to_string(sz) + "/" + std::to_string(tx) + "/" + std::to_string(ty),
-                                  [&] { return load(sz, tx, ty); });
-        if (!loaded.block && !loaded.keep) failed = true;
-        it = used.emplace(key, loaded.block).first;
+      const Span& sx = columns[c];
+      float v = height(sx.first, sy.first);
+      if (scale != 1.0) {
+        const double top = v * (1 - sx.toSecond) + height(sx.second, sy.first) * sx.toSecond;
+        const double bottom =
+            height(sx.first, sy.second) * (1 - sx.toSecond) + height(sx.second, sy.second) * sx.toSecond;
+        v = float(top * (1 - sy.toSecond) + bottom * sy.toSecond);
       }
-      const Block* b = it->second.get();
-      if (!b) continue;
-      const int px = static_cast<int>((gx % kTerrainTileSize) * b->size / kTerrainTileSize);
-      const int py = static_cast<int>((gy % kTerrainTileSize) * b->size / kTerrainTileSize);
-      grid.z[static_cast<std::size_t>(r) * w.width + c] = b->z[static_cast<std::size_t>(py) * b->size + px];
+      if (std::isnan(v)) continue;  // a gap: a sea or missing tile under one of its corners
+      grid.z[static_cast<std::size_t>(r) * w.width + c] = v;
       any = true;
     }
   }

@@ -1,6 +1,7 @@
 // The terrain tiles the map already draws in 3D: terrarium-encoded 512-pixel
 // WebP tiles, Web Mercator, up to zoom 15 (so as fine as a 256-pixel tile of
-// zoom 16). Available everywhere, at the resolution of the model underneath.
+// zoom 16); zoom 17 is interpolated from zoom 15. Available everywhere, at the
+// resolution of the model underneath.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,7 @@ class TerrainSource : public ElevationSource {
   std::string_view name() const override { return "terrain"; }
   bool serves(const PixelWindow& window) const override;
   FillResult fill(const PixelWindow& window, ElevationGrid& grid) override;
+  FillResult fillWithin(const PixelWindow& window, ElevationGrid& grid, const FillLimit& limit) override;
 
   struct Block {
     int size = 0;
@@ -32,8 +34,6 @@ class TerrainSource : public ElevationSource {
   };
 
  private:
-  BlockStore<Block>::Loaded load(int z, std::int64_t x, std::int64_t y);
-
   std::string origin_;
   Fetcher fetch_;
   std::shared_ptr<DiskCache> cache_;

@@ -63,13 +63,16 @@ double pixelGroundSize(int z, double gyCentre) {
   return 2.0 * M_PI * kEarthRadius / worldPixels(z) * std::cos(pixelLatitude(z, gyCentre) * M_PI / 180.0);
 }
 
-int marginFor(int z, std::int64_t y) {
+int marginFor(int z, std::int64_t y, double metres) {
   // The finest ground size the window can hold: the tile edge farther from
   // the equator, one tile further out to be safe.
   const double edge = (y < (std::int64_t{1} << (z - 1))) ? double(y - 1) : double(y + 2);
   const double finest = pixelGroundSize(z, std::clamp(edge, 0.0, std::ldexp(1.0, z)) * kTileSize);
-  const double reach = std::max(tuning::kLocalReliefRadius, tuning::kSkyViewRadius);
-  return static_cast<int>(std::ceil(reach / std::max(finest, 0.01))) + 2;
+  return static_cast<int>(std::ceil(metres / std::max(finest, 0.01))) + 2;
+}
+
+int marginFor(int z, std::int64_t y) {
+  return marginFor(z, y, std::max(tuning::kLocalReliefRadius, tuning::kSkyViewRadius));
 }
 
 PixelWindow tileWindow(int z, std::int64_t x, std::int64_t y, int margin) {

@@ -50,5 +50,7 @@ double pixelGroundSize(int z, double gyCentre);
 // sees all the ground it needs.
 PixelWindow tileWindow(int z, std::int64_t x, std::int64_t y, int margin);
 int marginFor(int z, std::int64_t y);
+// Pixels enough to reach `metres` of ground from any pixel of tile row y at zoom z.
+int marginFor(int z, std::int64_t y, double metres);
 
 }  // namespace corvane::relief

@@ -36,4 +36,12 @@ inline constexpr double kCombinedSlopeSpan = 45.0;
 inline constexpr double kCombinedSlopeWeight = 0.5;
 inline constexpr double kCombinedShadeWeight = 0.4;
 
+// Sources: where England's 1 m model has no ground (past the borders with Wales and Scotland,
+// out at sea, its own holes) the terrain tiles fill in, eased into the model over 20 m, the
+// reach of local relief, so its trend never meets a step. Half a metre between the two models
+// then tilts the ground by under 2 degrees across the band, a few grey levels in shade, where
+// it would otherwise draw a cliff one pixel wide. The price: a tile's 1 m ground is read 20 m
+// wider on every side.
+inline constexpr double kSourceBlendMetres = 20.0;
+
 }  // namespace corvane::relief::tuning

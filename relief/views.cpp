@@ -43,12 +43,6 @@ Field mapInner(const ElevationGrid& grid, int margin, PerPixel perPixel) {
   return out;
 }
 
-double lightOn(const Gradient& gr, double azimuth, double altitude, double norm) {
-  const double ca = std::cos(altitude * kDeg), sa = std::sin(altitude * kDeg);
-  const double lx = std::sin(azimuth * kDeg) * ca, ly = std::cos(azimuth * kDeg) * ca;
-  return (sa - gr.east * lx - gr.north * ly) / norm;
-}
-
 std::vector<double> gaussianKernel(double sigmaPixels, int reach) {
   std::vector<double> k(static_cast<std::size_t>(2 * reach + 1));
   for (int d = -reach; d <= reach; ++d) k[d + reach] = std::exp(-0.5 * d * d / (sigmaPixels * sigmaPixels));
@@ -57,25 +51,62 @@ std::vector<double> gaussianKernel(double sigmaPixels, int reach) {
 
 }  // namespace
 
+// Horn's gradient lit as gdaldem hillshade does; with four lights, Mark's (1992)
+// oblique weighting as in gdaldem -multidirectional. Light vectors are made once per render.
 Field shade(const ElevationGrid& grid, int margin, const ShadeSettings& s) {
   static constexpr std::array<double, 4> kLights = {225.0, 270.0, 315.0, 360.0};
-  return mapInner(grid, margin, [&](int x, int y) -> float {
-    Gradient gr = gradientAt(grid, x, y);
-    gr.east *= s.exaggeration;
-    gr.north *= s.exaggeration;
-    const double steep2 = gr.east * gr.east + gr.north * gr.north;
-    const double norm = std::sqrt(1.0 + steep2);
-    if (!s.multidirectional) return float(std::max(0.0, lightOn(gr, s.azimuth, s.altitude, norm)));
-    if (steep2 == 0.0) return float(std::sin(s.altitude * kDeg));
-    // Each light weighs by how squarely it runs along the slope (cos² of the
-    // angle between the light and the slope's direction); the four weights add to 2.
-    double sum = 0.0;
-    for (double az : kLights) {
-      const double along = gr.east * std::sin(az * kDeg) + gr.north * std::cos(az * kDeg);
-      sum += along * along / steep2 * std::max(0.0, lightOn(gr, az, s.altitude, norm));
+  const double sinAlt = std::sin(s.altitude * kDeg), cosAlt = std::cos(s.altitude * kDeg);
+  // Level direction towards each light (east, north), unit length.
+  std::array<double, 4> towardsEast{}, towardsNorth{};
+  for (std::size_t k = 0; k < kLights.size(); ++k) {
+    towardsEast[k] = std::sin(kLights[k] * kDeg);
+    towardsNorth[k] = std::cos(kLights[k] * kDeg);
+  }
+  const double oneEast = std::sin(s.azimuth * kDeg), oneNorth = std::cos(s.azimuth * kDeg);
+  const int W = grid.width;
+  const int w = grid.width - 2 * margin, h = grid.height - 2 * margin;
+  Field out(static_cast<std::size_t>(std::max(w, 0)) * std::max(h, 0), kNoData);
+  for (int j = 0; j < h; ++j) {
+    const int y = j + margin;
+    const double scale = s.exaggeration / (8.0 * grid.cell[y]);
+    const float* above = &grid.z[static_cast<std::size_t>(y - 1) * W];
+    const float* row = above + W;
+    const float* below = row + W;
+    float* dest = &out[static_cast<std::size_t>(j) * w];
+    for (int i = 0; i < w; ++i) {
+      const int x = i + margin;
+      const float e = row[x];
+      if (std::isnan(e)) continue;
+      double a = above[x - 1], b = above[x], c = above[x + 1], d = row[x - 1], f = row[x + 1];
+      double g = below[x - 1], hh = below[x], ii = below[x + 1];
+      if (std::isnan(a + b + c + d + f + g + hh + ii)) {
+        // A missing neighbour counts as the centre's height.
+        auto v = [e](double n) { return std::isnan(n) ? double(e) : n; };
+        a = v(a), b = v(b), c = v(c), d = v(d), f = v(f), g = v(g), hh = v(hh), ii = v(ii);
+      }
+      const double east = ((c + 2 * f + ii) - (a + 2 * d + g)) * scale;
+      const double north = ((a + 2 * b + c) - (g + 2 * hh + ii)) * scale;
+      const double steep2 = east * east + north * north;
+      const double inverseNorm = 1.0 / std::sqrt(1.0 + steep2);
+      if (!s.multidirectional) {
+        dest[i] = float(std::max(0.0, (sinAlt - cosAlt * (east * oneEast + north * oneNorth)) * inverseNorm));
+        continue;
+      }
+      if (steep2 == 0.0) {
+        dest[i] = float(sinAlt);
+        continue;
+      }
+      // Each light weighs by how squarely it runs along the slope (cos² of the
+      // angle between the light and the slope's direction); the four weights add to 2.
+      double sum = 0.0;
+      for (std::size_t k = 0; k < kLights.size(); ++k) {
+        const double along = east * towardsEast[k] + north * towardsNorth[k];
+        sum += along * along * std::max(0.0, sinAlt - cosAlt * along);
+      }
+      dest[i] = float(sum * inverseNorm / (2.0 * steep2));
     }
-    return float(sum / 2.0);
-  });
+  }
+  return out;
 }
 
 Field slope(const ElevationGrid& grid, int margin) {

@@ -1,6 +1,8 @@
 #include "gtk/asset_scheme.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/asset_request.h"
@@ -38,25 +40,46 @@ void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, Asset
 struct ReliefJob {
   std::string path;
   const CompiledConfig* config;
+  GWeakRef request;  // WebKit lets go of a request once the page drops it
+  std::shared_ptr<std::atomic<bool>> dropped;
+  std::shared_ptr<std::atomic<bool>>* notice;  // the window thread's copy, owned by the weak-reference notice
   relief::ReliefAnswer answer;
 };
 
+void requestGone(gpointer data, GObject*) {
+  auto* dropped = static_cast<std::shared_ptr<std::atomic<bool>>*>(data);
+  (*dropped)->store(true);
+  delete dropped;
+}
+
 // Relief tiles take fetching and computing: they are made on a worker thread
-// and handed back to the window's thread, which never waits for them.
+// and handed back to the window's thread, which never waits for them. A tile
+// the page has dropped meanwhile is neither computed nor answered.
 void answerRelief(WebKitURISchemeRequest* request, const CompiledConfig& config, const char* path) {
+  auto dropped = std::make_shared<std::atomic<bool>>(false);
+  auto* job = new ReliefJob{path, &config, {}, dropped, new std::shared_ptr<std::atomic<bool>>(dropped), {}};
+  g_weak_ref_init(&job->request, request);
+  g_object_weak_ref(G_OBJECT(request), requestGone, job->notice);
   GTask* task = g_task_new(nullptr, nullptr,
-                           [](GObject*, GAsyncResult* result, gpointer data) {
-                             auto* req = static_cast<WebKitURISchemeRequest*>(data);
+                           [](GObject*, GAsyncResult* result, gpointer) {
                              auto* job = static_cast<ReliefJob*>(g_task_get_task_data(G_TASK(result)));
+                             auto* req = static_cast<WebKitURISchemeRequest*>(g_weak_ref_get(&job->request));
+                             if (!req) return;  // dropped: its notice has run
+                             g_object_weak_unref(G_OBJECT(req), requestGone, job->notice);
+                             delete job->notice;
                              finish(req, *job->config,
                                     {job->answer.status, job->answer.contentType, std::move(job->answer.body), false});
                              g_object_unref(req);
                            },
-                           g_object_ref(request));
-  g_task_set_task_data(task, new ReliefJob{path, &config, {}}, [](gpointer p) { delete static_cast<ReliefJob*>(p); });
+                           nullptr);
+  g_task_set_task_data(task, job, [](gpointer p) {
+    auto* job = static_cast<ReliefJob*>(p);
+    g_weak_ref_clear(&job->request);
+    delete job;
+  });
   g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
     auto* job = static_cast<ReliefJob*>(data);
-    job->answer = reliefService().answer(job->path);
+    job->answer = reliefService().answer(job->path, [dropped = job->dropped] { return dropped->load(); });
     g_task_return_boolean(t, TRUE);
   });
   g_object_unref(task);

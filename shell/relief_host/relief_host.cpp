@@ -3,6 +3,10 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -65,6 +69,18 @@ relief::Fetcher soupFetcher(std::vector<std::string> allowedOrigins) {
   };
 }
 
+std::function<bool()> peerClosed(GSocket* socket) {
+  if (!socket) return nullptr;
+  std::shared_ptr<GSocket> kept(G_SOCKET(g_object_ref(socket)), g_object_unref);
+  return [kept] {
+    pollfd watch{g_socket_get_fd(kept.get()), POLLIN | POLLRDHUP, 0};
+    if (poll(&watch, 1, 0) <= 0) return false;
+    if (watch.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) return true;
+    char next;  // readable with nothing to read: the peer has closed
+    return recv(watch.fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+  };
+}
+
 relief::ReliefService& reliefService() {
   static std::unique_ptr<relief::ReliefService> service = [] {
     relief::ReliefSettings settings;
@@ -72,6 +88,13 @@ relief::ReliefService& reliefService() {
     settings.eaOrigin = std::string(product::kEaOrigin);
     settings.fetch = soupFetcher({settings.terrainOrigin, settings.eaOrigin});
     settings.cacheFolder = std::filesystem::path(g_get_user_data_dir()) / std::string(product::kAppId) / "relief-cache";
+#ifdef CORVANE_TEST_HOOKS
+    // The tests' fake elevation services make every block on request, slowly on a busy
+    // machine: tiles wait for them as long as it takes, unless a test of stalls sets a deadline.
+    settings.tileDeadline = std::chrono::minutes(2);
+    if (const char* ms = g_getenv("CORVANE_TEST_RELIEF_DEADLINE_MS"))
+      settings.tileDeadline = std::chrono::milliseconds(g_ascii_strtoll(ms, nullptr, 10));
+#endif
     return relief::makeReliefService(settings);
   }();
   return *service;

@@ -2,6 +2,9 @@
 // the configured origins only, cached under the program's data folder.
 #pragma once
 
+#include <gio/gio.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,11 @@ namespace corvane {
 // A blocking GET for worker threads that refuses every address outside the
 // given origins (each "scheme://host[:port]").
 relief::Fetcher soupFetcher(std::vector<std::string> allowedOrigins);
+
+// Whether the peer of a served connection has closed it: a browser drops a tile request it no
+// longer needs by closing its connection. Keeps the socket while the check lives; cheap and
+// safe to call from worker threads.
+std::function<bool()> peerClosed(GSocket* socket);
 
 // The one engine of this process, made on first use from the compiled-in
 // terrain and Environment Agency origins.

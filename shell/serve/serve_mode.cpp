@@ -28,6 +28,7 @@ struct Served {
 struct ReliefJob {
   std::string path;
   SoupServerMessage* msg;
+  std::function<bool()> dropped;  // the browser closed the connection
   relief::ReliefAnswer answer;
 };
 
@@ -46,14 +47,14 @@ void answerRelief(SoupServerMessage* msg, const char* path) {
                              soup_server_message_unpause(job->msg);
                            },
                            nullptr);
-  g_task_set_task_data(task, new ReliefJob{path, SOUP_SERVER_MESSAGE(g_object_ref(msg)), {}}, [](gpointer p) {
+  g_task_set_task_data(task, new ReliefJob{path, SOUP_SERVER_MESSAGE(g_object_ref(msg)), peerClosed(soup_server_message_get_socket(msg)), {}}, [](gpointer p) {
     auto* job = static_cast<ReliefJob*>(p);
     g_object_unref(job->msg);
     delete job;
   });
   g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
     auto* job = static_cast<ReliefJob*>(data);
-    job->answer = reliefService().answer(job->path);
+    job->answer = reliefService().answer(job->path, job->dropped);
     g_task_return_boolean(t, TRUE);
   });
   g_object_unref(task);

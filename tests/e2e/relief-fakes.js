@@ -84,14 +84,20 @@ export async function fakeEaWcs(t, model, { error = () => false } = {}) {
 
 /**
  * The `terrain` origin: 512-pixel terrarium WebP tiles of rolling ground;
- * `missing` (z, x, y) chooses tiles that answer 404 (sea, no model).
+ * `missing` (z, x, y) chooses tiles that answer 404 (sea, no model), `stall`
+ * (z, x, y) tiles that are never answered (a hung server): the request stays
+ * open until the client gives up or the server closes.
  */
-export async function fakeTerrain(t, { missing = () => false } = {}) {
+export async function fakeTerrain(t, { missing = () => false, stall = () => false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'corvane-terrain-'));
   let serial = 0;
   const server = await fakeServer('terrain', async (req, res, r) => {
     const tile = tileOf(r.url);
     if (!tile || missing(tile.z, tile.x, tile.y)) return;
+    if (stall(tile.z, tile.x, tile.y)) {
+      await new Promise((resolve) => res.on('close', resolve));
+      return;
+    }
     const metres = (x, y) => {
       const gx = tile.x * 512 + x, gy = tile.y * 512 + y;
       return 200 + 30 * Math.sin(gx / 90) * Math.cos(gy / 70) + 4 * Math.sin(gx / 9);

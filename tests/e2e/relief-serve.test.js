@@ -11,8 +11,8 @@ import { decodeWebp, fakeEaWcs, fakeTerrain, hillfort, nationalGrid, tileAt } fr
 const AVEBURY = [-1.85418, 51.42852];
 const NEW_YORK_STATE = [-74.9, 42.7];
 
-function serve(t, user) {
-  const child = spawn(corvaneBin(), ['--serve', '127.0.0.1:0'], { env: user.env, stdio: ['ignore', 'pipe', 'pipe'] });
+function serve(t, user, env = {}) {
+  const child = spawn(corvaneBin(), ['--serve', '127.0.0.1:0'], { env: { ...user.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   t.after(() => child.kill('SIGTERM'));
   let out = '';
   child.stderr.on('data', (d) => { out += d; });
@@ -31,7 +31,12 @@ test('--serve makes the five views from elevation and answers bad requests plain
   const centre = nationalGrid(...AVEBURY);
   const ea = await fakeEaWcs(t, hillfort(centre), { error: (e, n) => e >= centre.e + 2000 && n >= centre.n + 2000 });
   const farOut = tileAt(-30, 40, 14);
-  const terrain = await fakeTerrain(t, { missing: (z, x, y) => z === 13 && x === farOut.x >> 1 && y === farOut.y >> 1 });
+  // Where the WCS answers errors, the terrain has no tiles either, so the tile has no ground at all.
+  const east = tileAt(-1.8, 51.46, 17);
+  const nearEast = (x, y) => Math.abs(x - (east.x >> 2)) <= 1 && Math.abs(y - (east.y >> 2)) <= 1;
+  const terrain = await fakeTerrain(t, {
+    missing: (z, x, y) => (z === 13 && x === farOut.x >> 1 && y === farOut.y >> 1) || (z === 15 && nearEast(x, y))
+  });
   const user = freshUser(t);
   const { base, output, child } = await serve(t, user);
 
@@ -59,13 +64,15 @@ test('--serve makes the five views from elevation and answers bad requests plain
   assert.equal((await fetch(base + path('svf', tileAt(...AVEBURY, 14)))).status, 200);
   assert.equal((await fetch(base + path('hillshade', tileAt(...NEW_YORK_STATE, 16)))).status, 200);
   assert.ok(terrain.requests.length >= 2);
-  // Zoom 17 is finer than the terrain tiles: an empty tile rather than a blurred one.
-  assert.equal((await fetch(base + path('svf', tileAt(...NEW_YORK_STATE, 17)))).status, 204);
+  // Zoom 17 is finer than the terrain tiles: made from the finest of them, whole.
+  const fine = await fetch(base + path('svf', tileAt(...NEW_YORK_STATE, 17)));
+  assert.equal(fine.status, 200);
+  const fineImage = decodeWebp(Buffer.from(await fine.arrayBuffer()));
+  for (let p = 3; p < fineImage.data.length; p += 4) assert.equal(fineImage.data[p], 255, 'zoom 17 is whole');
   // Where the terrain has no tile: empty.
   assert.equal((await fetch(base + path('svf', farOut))).status, 204);
 
-  // A WCS error document: an error answer, and the server carries on.
-  const east = tileAt(-1.8, 51.46, 17);
+  // A WCS error document and nothing to fill in from: an error answer, and the server carries on.
   const failed = await fetch(base + path('svf', east));
   assert.equal(failed.status, 502);
 
@@ -77,5 +84,29 @@ test('--serve makes the five views from elevation and answers bad requests plain
     assert.equal((await fetch(base + service)).status, 404, service);
   }
   assert.equal((await fetch(base + '/index.html')).status, 200);
+  assert.equal(child.exitCode, null, output());
+});
+
+test('--serve: a hung elevation server costs a tile its deadline, not minutes, and other tiles carry on', { skip: !existsSync(corvaneBin()) && 'no test build' }, async (t) => {
+  const hung = tileAt(...NEW_YORK_STATE, 16);
+  const parent = `/15/${hung.x >> 1}/${hung.y >> 1}.webp`;  // the terrain tile under it never answers
+  const terrain = await fakeTerrain(t, { stall: (z, x, y) => `/${z}/${x}/${y}.webp` === parent });
+  const user = freshUser(t);
+  // The shipped deadline is a few seconds; test builds wait for their slow fakes unless told.
+  const { base, output, child } = await serve(t, user, { CORVANE_TEST_RELIEF_DEADLINE_MS: '3000' });
+
+  // Other ground, asked again as the map would while its slow fake tiles are still being made.
+  const elsewhereTile = async () => {
+    for (let attempt = 0; ; attempt++) {
+      const answer = await fetch(base + path('svf', tileAt(-76.2, 42.1, 16)));
+      if (answer.status !== 504 || attempt >= 20) return answer;
+    }
+  };
+  const [stalled, again, elsewhere] = await Promise.all([
+    fetch(base + path('svf', hung)), fetch(base + path('hillshade', hung)), elsewhereTile()]);
+  assert.equal(stalled.status, 504, 'an error once the deadline passes');
+  assert.equal(again.status, 504);
+  assert.equal(elsewhere.status, 200, 'tiles on other ground are not held up');
+  assert.equal(terrain.requests.filter((r) => r.path === parent).length, 1, 'the hung tile is asked for once');
   assert.equal(child.exitCode, null, output());
 });

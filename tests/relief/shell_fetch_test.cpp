@@ -1,5 +1,8 @@
-// The shell's fetcher for elevation goes only to the configured origins.
+// The shell's fetcher for elevation goes only to the configured origins, and
+// served tiles notice a browser that has gone.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "relief_host/relief_host.h"
 
@@ -22,3 +25,16 @@ TEST(ShellFetch, RefusesEveryAddressOutsideTheConfiguredOrigins) {
 }
 
 }  // namespace
+
+// A served tile stops when the browser closes its connection; a quiet, open one keeps going.
+TEST(ShellServe, SeesWhenThePeerClosesTheConnection) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  GSocket* ours = g_socket_new_from_fd(fds[0], nullptr);
+  ASSERT_NE(ours, nullptr);
+  const auto closed = corvane::peerClosed(ours);
+  g_object_unref(ours);  // the check keeps its own reference
+  EXPECT_FALSE(closed());
+  close(fds[1]);
+  EXPECT_TRUE(closed());
+}

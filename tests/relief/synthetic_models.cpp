@@ -6,6 +6,7 @@
 #include <ogr_srs_api.h>
 #include <webp/encode.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -48,7 +49,7 @@ std::string terrariumTile(int size, const std::function<double(int, int)>& metre
 std::string nationalGridTiff(double east0, double north0, int width, int height, double pixel,
                              const std::function<double(double, double)>& metres) {
   GDALAllRegister();
-  static int serial = 0;
+  static std::atomic<int> serial{0};
   const std::string name = "/vsimem/synthetic-" + std::to_string(serial++) + ".tif";
   GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), name.c_str(), width, height, 1, GDT_Float32, nullptr);
   double gt[6] = {east0, pixel, 0, north0, 0, -pixel};

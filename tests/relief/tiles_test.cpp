@@ -111,6 +111,9 @@ TEST(Tiles, ServiceAnswersEveryRequestWithoutCrashing) {
     }
   }
   EXPECT_EQ(seen->fills, 1) << "bad requests never reach a source";
+  EXPECT_EQ(service.answer("/pro/svf/16/32446/21560.webp", [] { return true; }).status, 499)
+      << "a tile the page dropped is not computed";
+  EXPECT_EQ(seen->fills, 1);
 
   // Without a source that serves, the tile is empty, not an error.
   ReliefService none({});
