@@ -27,6 +27,7 @@ const OWN_TABLES = new Set(['layers.', 'layers.layerNames.', 'layers.national.',
 const DYNAMIC = {
   'kind.': listIn('search/search-index.js', 'PLACE_KIND_KEYS'),
   'search.online.': listIn('search/search.js', 'ONLINE_KINDS'),
+  'pin.from.': listIn('pins/pins.js', 'DIRECTIONS'),
   'note.': ['national', 'hillshade', 'detail', 'slrm', 'svf', 'combined'],
   'demo.': ['maiden', 'caesars', 'hambledon', 'oldsarum', 'avebury', 'hod', 'danebury', 'cissbury', 'grimes',
     'wharram', 'savernake', 'serpent', 'newark', 'mesa', 'gergovie'],

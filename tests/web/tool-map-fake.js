@@ -15,6 +15,8 @@ export function fakeMap(window, { center = [-1.8, 51.4], zoom = 14 } = {}) {
     sources, layers, container, canvas, center: { lng: center[0], lat: center[1] }, zoom, terrain: null, terrainElevation: null,
     eased: [],
     on(type, fn) { (handlers[type] = handlers[type] || []).push(fn); return map; },
+    once(type, fn) { const wrap = (e) => { map.off(type, wrap); fn(e); }; return map.on(type, wrap); },
+    loaded: () => false,
     off(type, fn) { handlers[type] = (handlers[type] || []).filter((f) => f !== fn); return map; },
     fire(type, event = {}) { (handlers[type] || []).forEach((fn) => fn({ type, ...event })); },
     isStyleLoaded: () => true,

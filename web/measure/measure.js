@@ -134,6 +134,9 @@
     });
   }
 
+  // Longitudes into [-180, 180], leaving ones already there exactly as they are.
+  const wrap = (lon) => (lon >= -180 && lon <= 180 ? lon : window.CVUtil.wrapLng(lon));
+
   function validPoint(p) {
     return Array.isArray(p) && Number.isFinite(p[0]) && Number.isFinite(p[1]) && Math.abs(p[1]) <= 90;
   }
@@ -142,7 +145,7 @@
     closePopups();
     build();
     if (!shown) zoomWasOn = map.doubleClickZoom.isEnabled();
-    points = validPoint(first) ? [[window.CVUtil.wrapLng(first[0]), first[1]]] : [];
+    points = validPoint(first) ? [[wrap(first[0]), first[1]]] : [];
     closed = false;
     shown = true;
     sheet.hidden = false;
@@ -187,7 +190,7 @@
       });
       if (near) { closeShape(); return; }
     }
-    points.push([window.CVUtil.wrapLng(e.lngLat.lng), e.lngLat.lat]);
+    points.push([wrap(e.lngLat.lng), e.lngLat.lat]);
     redraw();
   }
   map.on('click', onClick);
