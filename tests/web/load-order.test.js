@@ -27,9 +27,13 @@ const MODULES = [
   ['search-links', ['search/search-links.js']],
   ['search', ['search/search-readers.js', 'search/search-index.js', 'search/search.js']],
   ['search-ui', ['search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui.js']],
+  ['pins-export', ['export/strings-export.js', 'export/export-text.js', 'export/export-csv.js', 'export/export-xml.js',
+    'export/export-pdf.js', 'export/pins-export.js']],
   ['strings-layers', ['layers/strings-layers.js']],
   ['layers', ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js']],
   ['layers-menu', ['layers/layers-menu.js']],
+  ['measure', ['measure/strings-measure.js', 'measure/measure-geo.js', 'measure/measure.js']],
+  ['pins', ['pins/strings-pins.js', 'pins/pins-height.js', 'pins/pins-gestures.js', 'pins/pins.js']],
 ];
 
 const html = readFileSync(`${webRoot}index.html`, 'utf8');

@@ -53,3 +53,39 @@
     ['from.NW', '{distance} NW of you', '{distance} i’r GO ohonoch', '{distance} au NO de vous', '{distance} nordwestlich von Ihnen', '{distance} ten NW van u', '{distance} al NO de ti'],
   ],
 });
+
+// Texts of the finds log that its exports use. The finds log's own table loads before
+// this one and wins; these fill in only where it has none, so the exports always read well.
+window.CV_I18N_TABLES.push({
+  prefix: 'finds.',
+  rows: [
+    ['pdf', 'Export PDF', 'Allforio PDF', 'Exporter en PDF', 'Als PDF exportieren', 'PDF exporteren', 'Exportar PDF'],
+    ['csv', 'Export CSV', 'Allforio CSV', 'Exporter en CSV', 'Als CSV exportieren', 'CSV exporteren', 'Exportar CSV'],
+    ['gpx', 'GPX'],
+    ['kml', 'KML'],
+    ['exporting', 'Exporting…', 'Wrthi’n allforio…', 'Exportation…', 'Wird exportiert…', 'Bezig met exporteren…', 'Exportando…'],
+    ['makingPdf', 'Making PDF…', 'Wrthi’n gwneud PDF…', 'Création du PDF…', 'PDF wird erstellt…', 'PDF maken…', 'Creando el PDF…'],
+    ['pdfProgress', 'PDF {n} of {count}…', 'PDF {n} o {count}…', 'PDF {n} sur {count}…', 'PDF {n} von {count}…', 'PDF {n} van {count}…', 'PDF {n} de {count}…'],
+    ['exportFailed', 'The export didn\'t work. Please try again.', 'Methodd yr allforio. Rhowch gynnig arall arni.',
+      'L’exportation n’a pas fonctionné. Veuillez réessayer.', 'Der Export hat nicht funktioniert. Bitte versuchen Sie es erneut.',
+      'Het exporteren is niet gelukt. Probeer het opnieuw.', 'La exportación no ha funcionado. Inténtalo de nuevo.'],
+    ['saveFirst', 'Save a find or site first.', 'Cadwch ddarganfyddiad neu safle yn gyntaf.', 'Enregistrez d’abord une trouvaille ou un site.',
+      'Speichern Sie zuerst einen Fund oder eine Fundstelle.', 'Sla eerst een vondst of locatie op.', 'Guarda primero un hallazgo o un sitio.'],
+    ['typeSite', 'Site', 'Safle', 'Site', 'Fundstelle', 'Locatie', 'Sitio'],
+    ['typeFind', 'Find', 'Darganfyddiad', 'Trouvaille', 'Fund', 'Vondst', 'Hallazgo'],
+    ['srcPin', 'Dropped pin', 'Pin wedi’i ollwng', 'Épingle déposée', 'Gesetzte Stecknadel', 'Geplaatste speld', 'Chincheta colocada'],
+    ['srcGpsAcc', 'GPS ±{acc}'],
+    ['srcGps', 'GPS'],
+    ['srcMap', 'Map centre', 'Canol y map', 'Centre de la carte', 'Kartenmitte', 'Kaartmidden', 'Centro del mapa'],
+  ],
+});
+window.CV_I18N_TABLES.push({
+  single: {
+    'en-GB': { 'finds.countFinds': { one: '{count} find', other: '{count} finds' } },
+    cy: { 'finds.countFinds': { zero: '{count} darganfyddiad', one: '{count} darganfyddiad', two: '{count} ddarganfyddiad', few: '{count} darganfyddiad', many: '{count} darganfyddiad', other: '{count} darganfyddiad' } },
+    fr: { 'finds.countFinds': { one: '{count} trouvaille', other: '{count} trouvailles' } },
+    de: { 'finds.countFinds': { one: '{count} Fund', other: '{count} Funde' } },
+    nl: { 'finds.countFinds': { one: '{count} vondst', other: '{count} vondsten' } },
+    es: { 'finds.countFinds': { one: '{count} hallazgo', other: '{count} hallazgos' } },
+  },
+});
