@@ -141,6 +141,8 @@ function usedKeys(namespaces) {
   const markup = (text, where) => { for (const m of text.matchAll(MARKED)) use(m[1], where); };
   markup(readFileSync(`${webRoot}index.html`, 'utf8'), 'index.html');
   for (const file of pageScripts()) {
+    // A module's own text table names its prefix once; the keys under it are its rows.
+    if (/(?:^|\/)strings-[\w-]+\.js$/.test(file)) continue;
     for (const { text, joined, called } of stringsOf(readFileSync(webRoot + file, 'utf8'))) {
       markup(text, file);
       if (NOT_KEYS.some((re) => re.test(text))) continue;
