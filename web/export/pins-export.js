@@ -136,5 +136,23 @@
     button.addEventListener('click', () => { run(kind, { button }); });
   }
 
+  // The finds dialog's export buttons (marked by their label keys) run the exports; PDF and
+  // CSV wait for a saved record. Looked for whenever the finds log changes or the page is ready.
+  function attachDialog() {
+    const dialog = document.getElementById('finds');
+    if (!dialog) return;
+    const finds = window.CV && window.CV.finds;
+    const saved = !!(finds && (typeof finds.hasSaved === 'function' ? finds.hasSaved() : finds.hasSaved));
+    Object.keys(KINDS).forEach((kind) => {
+      const button = dialog.querySelector(`button[data-i18n="${KINDS[kind].label}"]`);
+      if (!button) return;
+      attach(button, kind);
+      if ((kind === 'pdf' || kind === 'csv') && !running.has(kind)) button.disabled = !saved;
+    });
+  }
+  window.addEventListener('cv-finds-change', attachDialog);
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', attachDialog);
+  else setTimeout(attachDialog, 0);
+
   Object.assign(record, { run, attach, kinds: Object.keys(KINDS) });
 })();
