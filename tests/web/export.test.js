@@ -181,3 +181,24 @@ test('running an export: the button shows progress, the file downloads, failures
   assert.equal(window.CV.toasts.at(-1), 'The export didn\'t work. Please try again.');
   assert.equal(button.textContent, 'KML');
 });
+
+test('the finds dialog\'s export buttons run the exports from the finds log\'s own list', async () => {
+  const clicked = [];
+  const { window } = page((w) => {
+    w.CV.finds = { hasSaved: false, list: [] };
+    w.document.body.innerHTML = '<div id="finds" role="dialog"><button data-i18n="finds.gpx">GPX</button><button data-i18n="finds.csv">Export CSV</button></div>';
+  });
+  window.HTMLAnchorElement.prototype.click = function () { clicked.push(this.download); };
+  const [gpx, csv] = window.document.querySelectorAll('#finds button');
+  window.dispatchEvent(new window.Event('cv-finds-change'));
+  assert.equal(csv.disabled, true);
+  gpx.click();
+  for (let i = 0; i < 20 && window.CV.toasts.length === 0; i++) await new Promise((r) => setTimeout(r, 10));
+  assert.equal(window.CV.toasts.at(-1), 'Save a find or site first.');
+  window.CV.finds = { hasSaved: () => true, list: () => RECORDS };
+  window.dispatchEvent(new window.Event('cv-finds-change'));
+  assert.equal(csv.disabled, false);
+  gpx.click();
+  for (let i = 0; i < 50 && clicked.length === 0; i++) await new Promise((r) => setTimeout(r, 10));
+  assert.match(clicked[0], /\.gpx$/);
+});
