@@ -25,6 +25,8 @@ const SCRIPT = `
     pinOpen: document.body.classList.contains('pin-open'), popups: document.querySelectorAll('.maplibregl-popup').length,
   };
   document.getElementById('pinGoogle').click();
+  // One navigation at a time, as a user's clicks would come.
+  await new Promise((r) => setTimeout(r, 500));
 
   // Exports of a small stand-in finds log with one photo thumbnail.
   const canvas = Object.assign(document.createElement('canvas'), { width: 48, height: 24 });
@@ -39,7 +41,10 @@ const SCRIPT = `
   ];
   const source = { records, readFile: async (key) => (key === 'thumbs/f1-1' ? thumb : null) };
   out.files = [];
-  for (const kind of ['csv', 'gpx', 'kml', 'pdf']) out.files.push(await CVPinExport.run(kind, { source }));
+  for (const kind of ['csv', 'gpx', 'kml', 'pdf']) {
+    out.files.push(await CVPinExport.run(kind, { source }));
+    await new Promise((r) => setTimeout(r, 500));
+  }
   return out;`;
 
 async function until(check, what, ms = 60000) {
@@ -47,7 +52,7 @@ async function until(check, what, ms = 60000) {
     if (check()) return;
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error(`timed out waiting for ${what}`);
+  throw new Error(`timed out waiting for ${typeof what === 'string' ? what : what()}`);
 }
 
 test('a right click in the real window drops the pin; its links and the exports leave the window as they should',
@@ -81,7 +86,8 @@ test('a right click in the real window drops the pin; its links and the exports 
     assert.equal(seen.google, `https://www.google.com/maps/search/?api=1&query=${lat.toFixed(5)}%2C${lon.toFixed(5)}`);
     await until(() => user.opened().includes(seen.google), 'the Google Maps link handed to the system', 20000);
 
-    await until(() => seen.files.every((name) => name && existsSync(join(user.downloads, name))), 'the downloads', 30000);
+    await until(() => seen.files.every((name) => name && existsSync(join(user.downloads, name))),
+      () => `the downloads ${JSON.stringify(seen.files)} (there: ${readdirSync(user.downloads)})`, 30000);
     const saved = (name) => readFileSync(join(user.downloads, name));
     const [csvName, gpxName, kmlName, pdfName] = seen.files;
     assert.match(csvName, /^corvane-finds-\d{4}-\d{2}-\d{2}\.csv$/);
