@@ -137,8 +137,9 @@ test('PDF: a cover, a page a record with its text and photo, long notes continue
   const long = { ...RECORDS[1], id: 'f0', t: '2026-05-01T09:00:00.000Z', title: 'Long one', notes: Array.from({ length: 60 }, (_, i) => `Line ${i + 1}`).join('\n') };
   const files = { 'thumbs/f2-1': new window.Blob([JPEG], { type: 'image/jpeg' }) };
   const seen = [];
+  runScript(window, 'export/pdf-worker.js');
   const blob = await parts.pdf([...RECORDS, long], {
-    tr: window.CVI18n.snapshot(), readFile: async (k) => files[k] || null, progress: (n, c) => seen.push(`${n}/${c}`),
+    worker: false, tr: window.CVI18n.snapshot(), readFile: async (k) => files[k] || null, progress: (n, c) => seen.push(`${n}/${c}`),
   });
   assert.deepEqual(seen, ['1/3', '2/3', '3/3']);
   const { pages, images, info } = await pdfText(blob);

@@ -1,12 +1,11 @@
 // The finds log as an A4 PDF: a cover, then one page (or more) a record with its details
-// and photo thumbnails, a footer on every page. Written with jsPDF, loaded on first use.
+// and photo thumbnails, a footer on every page. Here the texts and photos are made ready;
+// pdf-worker.js lays the pages out with jsPDF, loaded on first use, off the page's thread.
 (() => {
   'use strict';
   const { parts } = window.CVUtil.module('CVPinExport');
 
   const WRITER_URL = 'vendor/jspdf.umd.min.js';
-  const TOP = 20, BOTTOM = 279, LEFT = 16, VALUE_X = 62, TEXT_W = 178, VALUE_W = 132;
-  const INK = 20;
   const SLICE_MS = 40;
 
   let loading = null;
@@ -83,63 +82,74 @@
     return out;
   }
 
+  // ---- laying out: in a worker, so a long log never holds the page ----------------------
+
+  const LAYOUT_URL = 'export/pdf-worker.js';
+  let layoutLoading = null;
+  function loadLayout() {
+    if (window.CVPdfLayout) return Promise.resolve(window.CVPdfLayout);
+    if (!layoutLoading) {
+      layoutLoading = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = LAYOUT_URL;
+        script.onload = () => (window.CVPdfLayout ? resolve(window.CVPdfLayout) : reject(new Error('PDF library missing')));
+        script.onerror = () => { script.remove(); reject(new Error('PDF library missing')); };
+        document.head.appendChild(script);
+      }).catch((e) => { layoutLoading = null; throw e; });
+    }
+    return layoutLoading;
+  }
+
+  function inWorker(data, transfer, progress) {
+    return new Promise((resolve, reject) => {
+      const worker = new Worker(LAYOUT_URL);
+      const end = (fn, value) => { worker.terminate(); fn(value); };
+      worker.onmessage = (e) => {
+        if (e.data.progress) progress(...e.data.progress);
+        else if (e.data.done) end(resolve, e.data.done);
+        else end(reject, new Error(e.data.failed || 'PDF failed'));
+      };
+      worker.onerror = (e) => { e.preventDefault(); end(reject, new Error('PDF library missing')); };
+      worker.postMessage({ ...data, writerUrl: new URL(WRITER_URL, window.location.href).href }, transfer);
+    });
+  }
+
+  // Where the page has no workers (or a test page), the same layout runs here.
+  async function onPage(data, progress) {
+    const [JsPDF, layout] = await Promise.all([loadWriter(), loadLayout()]);
+    return layout.layout(data, JsPDF, progress);
+  }
+
   /**
    * The PDF of the records as a Blob. `tr` is a translator snapshot (t, number, date, time),
    * `readFile(key)` a stored file or null, `progress(n, count)` is told before each record.
    */
-  async function pdf(records, { tr, readFile = async () => null, progress = () => {}, now = new Date() }) {
-    const JsPDF = await loadWriter();
+  async function pdf(records, { tr, readFile = async () => null, progress = () => {}, now = new Date(), worker = typeof Worker === 'function' }) {
     const list = parts.oldestFirst(records);
     const L = parts.latin;
-    const doc = new JsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4', compress: true });
-    doc.setProperties({ title: L(tr.t('pdf.title')), creator: 'Corvane Maps' });
     const longDate = (v) => tr.date(v, { day: 'numeric', month: 'long', year: 'numeric' });
     const clock = (v) => tr.time(v, { hour: '2-digit', minute: '2-digit' });
-    const text = (s, x, y, size, grey = INK, bold = false, options) => {
-      doc.setFont('helvetica', bold ? 'bold' : 'normal');
-      doc.setFontSize(size);
-      doc.setTextColor(grey);
-      doc.text(L(s), x, y, options);
-    };
-    const wrap = (s, size, width, bold = false) => {
-      doc.setFont('helvetica', bold ? 'bold' : 'normal');
-      doc.setFontSize(size);
-      return doc.splitTextToSize(L(s), width);
-    };
-
-    // Cover.
-    text(tr.t('pdf.title'), LEFT, 70, 32, INK, true);
+    let range = null;
     if (list.length) {
       const from = longDate(list[0].t), to = longDate(list[list.length - 1].t);
-      text(from === to ? from : tr.t('pdf.range', { from, to }), LEFT, 86, 14);
+      range = from === to ? from : tr.t('pdf.range', { from, to });
     }
-    text(tr.t('finds.countFinds', { count: list.length }), LEFT, 95, 14);
-    text(tr.t('pdf.generated', { date: `${longDate(now)}, ${clock(now)}` }), LEFT, 104, 11, 90);
-    doc.setFont('helvetica', 'bold');
-    doc.setFontSize(16);
-    doc.setTextColor(138, 79, 42);
-    doc.text('Corvane Maps', LEFT, 245);
-    wrap(tr.t('pdf.cover'), 10, TEXT_W).forEach((line, i) => text(line, LEFT, 253 + i * 4.6, 10, 90));
-
+    const data = {
+      lang: tr.lang || 'en-GB',
+      title: L(tr.t('pdf.title')),
+      range: range && L(range),
+      count: L(tr.t('finds.countFinds', { count: list.length })),
+      generated: L(tr.t('pdf.generated', { date: `${longDate(now)}, ${clock(now)}` })),
+      cover: L(tr.t('pdf.cover')),
+      footer: L(tr.t('pdf.footer')),
+      page: L(tr.t('pdf.page')),
+      records: [],
+    };
+    const transfer = [];
     let slice = Date.now();
     for (let n = 0; n < list.length; n++) {
       const r = list[n];
-      progress(n + 1, list.length);
       if (Date.now() - slice > SLICE_MS) { await parts.breathe(); slice = Date.now(); }
-      doc.addPage();
-      let y = TOP;
-      const room = (h) => {
-        if (y + h <= BOTTOM) return;
-        doc.addPage();
-        y = TOP;
-        text(tr.t('pdf.continued', { title: r.title || '' }), LEFT, y, 10, 110);
-        y += 8;
-      };
-      room(9);
-      text(tr.t('pdf.findOf', { n: n + 1, count: list.length }), LEFT, y, 10, 110);
-      y += 9;
-      wrap(r.title || '', 18, TEXT_W, true).forEach((line) => { room(7.5); text(line, LEFT, y, 18, INK, true); y += 7.5; });
-      y += 3;
       const when = new Date(r.t);
       const acc = Number.isFinite(r.acc) ? tr.t('unit.m', { n: r.acc }) : null;
       const from = r.src === 'pin' ? tr.t('finds.srcPin') : r.src === 'gps' ? (acc ? tr.t('finds.srcGpsAcc', { acc }) : tr.t('finds.srcGps')) : tr.t('finds.srcMap');
@@ -152,41 +162,19 @@
         ['pdf.depth', Number.isFinite(r.depth) ? tr.t('pdf.depthCm', { n: r.depth }) : tr.t('pdf.notRecorded')],
         ['pdf.perm', r.perm || tr.t('pdf.notRecorded')],
         ['pdf.notes', r.notes || tr.t('pdf.none')],
-      ];
-      for (const [label, value] of rows) {
-        const lines = String(value).split(/\r?\n/).flatMap((part) => {
-          const wrapped = wrap(part, 11, VALUE_W);
-          return wrapped.length ? wrapped : [' '];
-        });
-        lines.forEach((line, i) => {
-          room(6);
-          if (i === 0) text(tr.t(label), LEFT, y, 9.5, 110);
-          text(line === '' ? ' ' : line, VALUE_X, y, 11);
-          y += 5.6;
-        });
-        y += 1.6;
-      }
-      const photos = await photosOf(r, readFile);
-      if (photos.length) y += 3;
-      for (let i = 0; i < photos.length; i += 2) {
-        room(64);
-        photos.slice(i, i + 2).forEach((p, j) => {
-          const k = Math.min(86 / p.width, 64 / p.height);
-          const w = p.width * k, h = p.height * k;
-          doc.addImage(p.bytes, 'JPEG', (j ? 108 : LEFT) + (86 - w) / 2, y, w, h);
-        });
-        y += 69;
-      }
+      ].map(([label, value]) => [L(tr.t(label)), L(String(value).replace(/\r\n?/g, '\n'))]);
+      const photos = (await photosOf(r, readFile)).map((p) => ({ bytes: p.bytes.buffer, width: p.width, height: p.height }));
+      photos.forEach((p) => transfer.push(p.bytes));
+      data.records.push({
+        findOf: L(tr.t('pdf.findOf', { n: n + 1, count: list.length })),
+        title: L(r.title || ''),
+        continued: L(tr.t('pdf.continued', { title: r.title || '' })),
+        rows,
+        photos,
+      });
     }
-
-    const pages = doc.getNumberOfPages();
-    for (let i = 1; i <= pages; i++) {
-      doc.setPage(i);
-      text(tr.t('pdf.footer'), LEFT, 288, 8.5, 120);
-      text(tr.t('pdf.page', { n: i, count: pages }), 194, 288, 8.5, 120, false, { align: 'right' });
-    }
-    await parts.breathe();
-    return new Blob([doc.output('arraybuffer')], { type: 'application/pdf' });
+    const bytes = worker ? await inWorker(data, transfer, progress) : await onPage(data, progress);
+    return new Blob([bytes], { type: 'application/pdf' });
   }
 
   Object.assign(parts, { pdf, jpegSize, loadWriter });
