@@ -86,8 +86,9 @@ function xmlOf(text) {
   return doc;
 }
 
-test('GPX 1.1 and KML 2.2 parse as XML with the same points, positions and names', () => {
-  const { X } = page();
+test('GPX 1.1 and KML 2.2 parse as XML with the same points, positions and names', async () => {
+  const { X, parts } = page();
+  for (const kind of ['gpx', 'kml']) assert.equal(await parts.textInTurns(kind, RECORDS), X.text(kind, RECORDS));
   const gpx = xmlOf(X.text('gpx', RECORDS));
   const root = gpx.documentElement;
   assert.deepEqual([root.nodeName, root.namespaceURI, root.getAttribute('version'), root.getAttribute('creator')],

@@ -7,7 +7,6 @@
   const HEADER = ['id', 'date', 'title', 'lat', 'lon', 'grid_ref', 'accuracy_m', 'source', 'depth_cm', 'permission', 'notes', 'type'];
   const FORMULA_START = /^[=+\-@\t\r]/;
   const NEEDS_QUOTES = /[",\r\n]/;
-  const CHUNK = 250;
 
   // A text that a spreadsheet would read as a formula gets an apostrophe in front.
   function cell(value) {
@@ -29,12 +28,8 @@
 
   /** The CSV text (byte-order mark first) of the records, oldest first. */
   async function csv(records) {
-    const list = parts.oldestFirst(records);
     const lines = [HEADER.join(',')];
-    for (let i = 0; i < list.length; i++) {
-      lines.push(row(list[i]));
-      if (i % CHUNK === CHUNK - 1) await parts.breathe();
-    }
+    await parts.inTurns(parts.oldestFirst(records), (r) => lines.push(row(r)));
     return `\ufeff${lines.join('\r\n')}\r\n`;
   }
 

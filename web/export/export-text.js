@@ -59,8 +59,18 @@
     return out;
   }
 
-  // Gives the page a turn between chunks, so a long export never holds the map still.
+  // Gives the page a turn between slices, so a long export never holds the map still.
   const breathe = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const SLICE_MS = 30;
 
-  Object.assign(parts, { oldestFirst, fileStem, localStamp, typeOf, description, latin, breathe });
+  /** Calls `each` for every item, a slice of about 30 ms at a time. */
+  async function inTurns(items, each) {
+    let slice = Date.now();
+    for (let i = 0; i < items.length; i++) {
+      each(items[i], i);
+      if (Date.now() - slice > SLICE_MS) { await breathe(); slice = Date.now(); }
+    }
+  }
+
+  Object.assign(parts, { oldestFirst, fileStem, localStamp, typeOf, description, latin, breathe, inTurns });
 })();

@@ -15,25 +15,30 @@
     return String(value === undefined || value === null ? '' : value).replace(NOT_XML, '').replace(/[&<>"']/g, (c) => ENTITIES[c]);
   }
 
-  function gpx(list) {
-    const points = list.map((r) => `<wpt lat="${xml(r.lat)}" lon="${xml(r.lon)}"><time>${xml(r.t)}</time>` +
-      `<name>${xml(r.title)}</name><desc>${xml(parts.description(r))}</desc><type>${parts.typeOf(r)}</type></wpt>`);
-    return `${DECLARATION}<gpx version="1.1" creator="Corvane Maps" xmlns="${GPX_NS}">${points.join('')}</gpx>`;
-  }
-
-  function kml(list) {
-    const marks = list.map((r) => `<Placemark><name>${xml(r.title)}</name><description>${xml(parts.description(r))}</description>` +
-      `<ExtendedData><Data name="type"><value>${parts.typeOf(r)}</value></Data></ExtendedData>` +
-      `<Point><coordinates>${xml(r.lon)},${xml(r.lat)}</coordinates></Point></Placemark>`);
-    return `${DECLARATION}<kml xmlns="${KML_NS}"><Document>${marks.join('')}</Document></kml>`;
-  }
+  const wpt = (r) => `<wpt lat="${xml(r.lat)}" lon="${xml(r.lon)}"><time>${xml(r.t)}</time>` +
+    `<name>${xml(r.title)}</name><desc>${xml(parts.description(r))}</desc><type>${parts.typeOf(r)}</type></wpt>`;
+  const placemark = (r) => `<Placemark><name>${xml(r.title)}</name><description>${xml(parts.description(r))}</description>` +
+    `<ExtendedData><Data name="type"><value>${parts.typeOf(r)}</value></Data></ExtendedData>` +
+    `<Point><coordinates>${xml(r.lon)},${xml(r.lat)}</coordinates></Point></Placemark>`;
+  const frame = (kind) => (kind === 'gpx'
+    ? [`${DECLARATION}<gpx version="1.1" creator="Corvane Maps" xmlns="${GPX_NS}">`, '</gpx>', wpt]
+    : [`${DECLARATION}<kml xmlns="${KML_NS}"><Document>`, '</Document></kml>', placemark]);
 
   /** The GPX ("gpx") or KML (any other kind) document of the records, oldest first. */
   function text(kind, records) {
-    const list = parts.oldestFirst(records);
-    return kind === 'gpx' ? gpx(list) : kml(list);
+    const [head, tail, item] = frame(kind);
+    return head + parts.oldestFirst(records).map(item).join('') + tail;
   }
 
-  Object.assign(parts, { xml });
+  /** The same document made a slice at a time, giving the page its turns in between. */
+  async function textInTurns(kind, records) {
+    const [head, tail, item] = frame(kind);
+    const out = [head];
+    await parts.inTurns(parts.oldestFirst(records), (r) => out.push(item(r)));
+    out.push(tail);
+    return out.join('');
+  }
+
+  Object.assign(parts, { xml, textInTurns });
   Object.assign(record, { text });
 })();

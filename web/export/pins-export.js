@@ -111,7 +111,7 @@
           tr, readFile: from.readFile || (async () => null),
           progress: (n, count) => label('finds.pdfProgress', { n, count }),
         });
-      } else body = record.text(kind, records);
+      } else body = await parts.textInTurns(kind, records);
       const name = `${parts.fileStem()}.${kind}`;
       download(body instanceof Blob ? body : new Blob([body], { type: what.type }), name);
       return name;
