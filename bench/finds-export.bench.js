@@ -16,7 +16,9 @@ if (!existsSync(corvaneBin())) throw new Error(`no build at ${corvaneBin()}`);
 // of its own; then each export in turn, with the ticker running.
 const script = `
   const wait = async (ok, ms = 60000) => { for (const end = Date.now() + ms; Date.now() < end && !ok();) await new Promise((r) => setTimeout(r, 50)); };
-  await wait(() => window.CV && CV.map && window.CVPinExport);
+  await wait(() => window.CV && CV.map && window.CVPinExport && CV.map.loaded());
+  // Let the map's own start-up work end first: the ticker is to see the exports only.
+  await new Promise((r) => setTimeout(r, 3000));
   const canvas = Object.assign(document.createElement('canvas'), { width: 480, height: 240 });
   const ctx = canvas.getContext('2d');
   const thumbs = [];
@@ -40,12 +42,16 @@ const script = `
     let last = performance.now(), longest = 0, running = true;
     const tick = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; if (running) setTimeout(tick, 10); };
     setTimeout(tick, 10);
+    const button = document.createElement('button');
+    let firstPage = 0;
+    new MutationObserver(() => { if (!firstPage && /1\D/.test(button.textContent) && kind === 'pdf') firstPage = performance.now(); })
+      .observe(button, { childList: true, characterData: true, subtree: true });
     const t0 = performance.now();
-    const name = await CVPinExport.run(kind, { source: { records, readFile } });
+    const name = await CVPinExport.run(kind, { source: { records, readFile }, button });
     const ms = performance.now() - t0;
     running = false;
     await new Promise((r) => setTimeout(r, 30));
-    out[kind] = { ms: Math.round(ms), longestHoldMs: Math.round(longest), name };
+    out[kind] = { ms: Math.round(ms), longestHoldMs: Math.round(longest), name, prepMs: firstPage ? Math.round(firstPage - t0) : undefined };
   }
   return out;`;
 
@@ -58,7 +64,8 @@ for (let i = 0; i < RUNS; i++) {
     await shell.exited;
     const sizes = Object.fromEntries(readdirSync(user.downloads).map((f) => [f.split('.').pop(), statSync(join(user.downloads, f)).size]));
     results.push(out);
-    console.log(`run ${i + 1}: ${Object.entries(out).map(([k, v]) => `${k} ${v.ms} ms (longest hold ${v.longestHoldMs} ms, ${((sizes[k] || 0) / 1e6).toFixed(1)} MB)`).join('; ')}`);
+    console.log(`run ${i + 1}: ${Object.entries(out).map(([k, v]) => `${k} ${v.ms} ms (longest hold ${v.longestHoldMs} ms, ` +
+      `${((sizes[k] || 0) / 1e6).toFixed(1)} MB${v.prepMs !== undefined ? `, texts and photos ready after ${v.prepMs} ms` : ''})`).join('; ')}`);
   } finally {
     removeUser(user);
   }
