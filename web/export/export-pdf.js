@@ -127,8 +127,15 @@
   async function pdf(records, { tr, readFile = async () => null, progress = () => {}, now = new Date(), worker = typeof Worker === 'function' }) {
     const list = parts.oldestFirst(records);
     const L = parts.latin;
-    const longDate = (v) => tr.date(v, { day: 'numeric', month: 'long', year: 'numeric' });
-    const clock = (v) => tr.time(v, { hour: '2-digit', minute: '2-digit' });
+    // One formatter each for the whole log: making one a record costs more than the record.
+    const formatter = (options, fallback) => {
+      try {
+        const f = new Intl.DateTimeFormat(tr.lang || undefined, options);
+        return (v) => { const d = new Date(v); return Number.isNaN(d.getTime()) ? String(v) : f.format(d); };
+      } catch (e) { return (v) => fallback(v, options); }
+    };
+    const longDate = formatter({ day: 'numeric', month: 'long', year: 'numeric' }, tr.date);
+    const clock = formatter({ hour: '2-digit', minute: '2-digit' }, tr.time);
     let range = null;
     if (list.length) {
       const from = longDate(list[0].t), to = longDate(list[list.length - 1].t);
