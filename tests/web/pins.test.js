@@ -175,3 +175,13 @@ test('a long press drops the pin after 500 ms unless the pointer moves more than
   await press(9);
   assert.equal($('pinLL').textContent, '51.40000, -1.80000');
 });
+
+test('a dialog appearing while a press waits lets the press go', async () => {
+  const { $, map, window } = page();
+  map.canvas.dispatchEvent(new window.PointerEvent('pointerdown', { bubbles: true, pointerId: 1, isPrimary: true, button: 0, clientX: 500, clientY: 400 }));
+  const dialog = window.document.createElement('div');
+  dialog.setAttribute('role', 'dialog');
+  window.document.body.appendChild(dialog);
+  await new Promise((r) => setTimeout(r, 600));
+  assert.equal($('pinSheet'), null);
+});

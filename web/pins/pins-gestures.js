@@ -22,6 +22,14 @@
     return false;
   }
 
+  // A change that concerns a dialog or sheet, or the page body's own mode (full-map mode).
+  function touchesDialog(record) {
+    const dialogIn = (node) => node.nodeType === 1 && (node.matches('[role="dialog"]') || !!node.querySelector('[role="dialog"]'));
+    return record.target === document.body ||
+      !!(record.target.closest && record.target.closest('[role="dialog"]')) ||
+      Array.prototype.some.call(record.addedNodes || [], dialogIn);
+  }
+
   function blocked(CV) {
     const measure = CV.measure;
     return document.hidden || !!(measure && measure.active && measure.active()) || shownDialog();
@@ -75,7 +83,7 @@
       }, PRESS_MS);
       // A dialog or sheet appearing or changing, or full-map mode, lets the press go.
       if (typeof MutationObserver === 'function') {
-        observer = observer || new MutationObserver(cancelPress);
+        observer = observer || new MutationObserver((records) => { if (records.some(touchesDialog)) cancelPress(); });
         observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['hidden', 'class', 'open', 'style'] });
       }
     });
