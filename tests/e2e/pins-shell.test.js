@@ -103,3 +103,49 @@ test('a right click in the real window drops the pin; its links and the exports 
     assert.deepEqual(readdirSync(user.downloads).sort(), [...seen.files].sort());
     assert.deepEqual(shell.problems, []);
   });
+
+const MEASURE = `
+  const wait = async (ok, ms = 60000) => { for (const end = Date.now() + ms; Date.now() < end && !ok();) await new Promise((r) => setTimeout(r, 50)); return ok(); };
+  await wait(() => window.CV && CV.map && CV.map.isStyleLoaded() && CV.map.loaded());
+  if (!CV.pins || !CV.measure) return { skipped: true };
+  await new Promise((r) => { CV.map.once('moveend', r); CV.map.jumpTo({ center: [-1.8, 51.4], zoom: 14, pitch: 0, bearing: 0 }); });
+  CV.pins.drop(-1.8, 51.4);
+  document.getElementById('pinMeasure').click();
+  console.log('cv-measure-ready');
+  await wait(() => CVMeasure.state().points.length >= 3);
+  // The right click that follows must drop no pin.
+  await new Promise((r) => setTimeout(r, 1500));
+  return {
+    points: CVMeasure.state().points.length, active: CV.measure.active(),
+    pinHidden: document.getElementById('pinSheet').hidden, measureOpen: document.body.classList.contains('measure-open'),
+    result: document.getElementById('measureResult').textContent, drawn: CV.map.getSource('measure').serialize().data.features.length,
+  };`;
+
+test('measuring from the pin in the real window: real clicks add points and a right click drops no pin',
+  { skip: (!existsSync(corvaneBin()) && 'no test build') || (!hasDisplay && 'no display') }, async (t) => {
+    await mapServers(t);
+    const user = freshUser(t);
+    const shell = startShell(user, { script: MEASURE, quit: false });
+    t.after(() => shell.stop());
+    let reported = false;
+    shell.result.then(() => { reported = true; }, () => { reported = true; });
+    await until(() => shell.output().includes('cv-measure-ready') || reported || shell.child.exitCode !== null, 'the page');
+    if (reported && (await shell.result).skipped) { t.skip('this build has no measuring tool'); return; }
+    const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
+    const id = stdout.trim().split('\n').pop();
+    const geometry = (await run('xdotool', ['getwindowgeometry', '--shell', id])).stdout;
+    const width = Number(/WIDTH=(\d+)/.exec(geometry)[1]), height = Number(/HEIGHT=(\d+)/.exec(geometry)[1]);
+    for (const [fx, fy] of [[0.7, 0.3], [0.8, 0.5]]) {
+      await run('xdotool', ['mousemove', '--window', id, String(Math.round(width * fx)), String(Math.round(height * fy)), 'click', '1']);
+      await new Promise((r) => setTimeout(r, 700)); // apart, so no double click
+    }
+    await run('xdotool', ['mousemove', '--window', id, String(Math.round(width * 0.6)), String(Math.round(height * 0.6)), 'click', '3']);
+    const seen = await shell.result;
+    assert.equal(seen.points, 3);
+    assert.equal(seen.active, true);
+    assert.equal(seen.pinHidden, true);
+    assert.equal(seen.measureOpen, true);
+    assert.match(seen.result, /^Distance: [\d.,]+ (m|km)$/);
+    assert.equal(seen.drawn, 4, 'a line and three points');
+    assert.deepEqual(shell.problems, []);
+  });
