@@ -82,7 +82,7 @@ test('a right click in the real window drops the pin; its links and the exports 
     const fx = ((lon + 180) / 360) * 2 ** 15;
     const px = Math.floor((fx - Math.floor(fx)) * 512);
     const metres = Math.floor(32768 + 100 + 80 * Math.sin((px / 512) * Math.PI)) - 32768;
-    assert.equal(seen.height, `Height about ${metres} m · approximate, from the terrain model`);
+    assert.equal(seen.height, `Height about ${metres} m · approximate, from the Mapterhorn terrain model`);
     assert.equal(seen.google, `https://www.google.com/maps/search/?api=1&query=${lat.toFixed(5)}%2C${lon.toFixed(5)}`);
     await until(() => user.opened().includes(seen.google), 'the Google Maps link handed to the system', 20000);
 

@@ -99,7 +99,7 @@ test('height: the 3D terrain divided by its exaggeration; a reading of exactly 0
   map.terrainElevation = 300;
   CV.pins.drop(-1.8, 51.4);
   await tick(); await tick();
-  assert.equal($('pinHeight').textContent, 'Height about 150 m · approximate, from the terrain model');
+  assert.equal($('pinHeight').textContent, 'Height about 150 m · approximate, from the Mapterhorn terrain model');
   map.terrainElevation = 0;
   CV.pins.drop(-1.8, 51.41);
   await tick(); await tick();

@@ -19,8 +19,9 @@
     ['height', 'Height about {height}', 'Uchder tua {height}', 'Altitude environ {height}', 'Höhe etwa {height}',
       'Hoogte ongeveer {height}', 'Altitud aproximada {height}'],
     // Where the figure comes from, so nobody takes it for a surveyed height.
-    ['heightSource', 'approximate, from the terrain model', 'bras, o’r model tirwedd', 'approximative, d’après le modèle de terrain',
-      'ungefähr, aus dem Geländemodell', 'bij benadering, uit het terreinmodel', 'aproximada, según el modelo del terreno'],
+    ['heightSource', 'approximate, from the Mapterhorn terrain model', 'bras, o fodel tirwedd Mapterhorn',
+      'approximative, d’après le modèle de terrain Mapterhorn', 'ungefähr, aus dem Geländemodell von Mapterhorn',
+      'bij benadering, uit het terreinmodel van Mapterhorn', 'aproximada, según el modelo del terreno de Mapterhorn'],
     ['inside', 'Inside a scheduled monument. Metal detecting or removing finds here without consent is a criminal offence.',
       'Y tu mewn i heneb gofrestredig. Mae canfod metel neu symud darganfyddiadau yma heb ganiatâd yn drosedd.',
       'Dans un monument protégé. La détection de métaux ou l’enlèvement d’objets ici sans autorisation est une infraction pénale.',
