@@ -27,6 +27,7 @@ const OWN_TABLES = new Set(['layers.', 'layers.layerNames.', 'layers.national.',
 const DYNAMIC = {
   'kind.': listIn('search/search-index.js', 'PLACE_KIND_KEYS'),
   'search.online.': listIn('search/search.js', 'ONLINE_KINDS'),
+  'pin.from.': listIn('pins/pins.js', 'DIRECTIONS'),
   'note.': ['national', 'hillshade', 'detail', 'slrm', 'svf', 'combined'],
   'demo.': ['maiden', 'caesars', 'hambledon', 'oldsarum', 'avebury', 'hod', 'danebury', 'cissbury', 'grimes',
     'wharram', 'savernake', 'serpent', 'newark', 'mesa', 'gergovie'],
@@ -143,6 +144,8 @@ function usedKeys(namespaces) {
   const markup = (text, where) => { for (const m of text.matchAll(MARKED)) use(m[1], where); };
   markup(readFileSync(`${webRoot}index.html`, 'utf8'), 'index.html');
   for (const file of pageScripts()) {
+    // A module's own text table names its prefix once; the keys under it are its rows.
+    if (/(?:^|\/)strings-[\w-]+\.js$/.test(file)) continue;
     for (const { text, joined, called } of stringsOf(readFileSync(webRoot + file, 'utf8'))) {
       markup(text, file);
       if (NOT_KEYS.some((re) => re.test(text))) continue;

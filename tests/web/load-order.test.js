@@ -50,11 +50,18 @@ const MODULES = [
     reads: ['CVUtil', 'CVCoords', 'OSGrid', 'CVLinks', 'CVApi'] },
   { module: 'search-ui', files: ['search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui.js'],
     reads: ['CVUtil', 'CVSearch', 'CV', 'OSGrid', 'maplibregl', 'CORVANE'] },
+  { module: 'pins-export', files: ['export/strings-export.js', 'export/export-text.js', 'export/export-csv.js', 'export/export-xml.js',
+    'export/export-pdf.js', 'export/pins-export.js'], publishes: ['CVPinExport'], reads: ['CVUtil', 'CV', 'CVI18n'],
+    optional: ['jspdf', 'CVPdfLayout'] },
   { module: 'strings-layers', files: ['layers/strings-layers.js'], publishes: ['CVLayerStrings'], reads: ['CVI18n'] },
   { module: 'layers', files: ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js'],
     reads: ['CVUtil', 'CV', 'CVLayerStrings', 'CORVANE', 'toast', 'CVOffline', 'CVCatalogue', 'NATIONAL', 'ENGLAND_BOUNDS'],
     optional: ['CV_LAYER_ASSETS_LIVE', 'saveFile'] },
   { module: 'layers-menu', files: ['layers/layers-menu.js'], reads: ['CVUtil', 'CV', 'CVLayerStrings'] },
+  { module: 'measure', files: ['measure/strings-measure.js', 'measure/measure-geo.js', 'measure/measure.js'],
+    publishes: ['CVMeasure'], reads: ['CVUtil', 'CV', 'CVI18n', 'inUSLower48'] },
+  { module: 'pins', files: ['pins/strings-pins.js', 'pins/pins-height.js', 'pins/pins-gestures.js', 'pins/pins.js'],
+    publishes: ['CVPins'], reads: ['CVUtil', 'CV', 'CORVANE', 'OSGrid', 'CVPinHash'] },
   { module: 'feedback-rules', files: ['usage/feedback-rules.js'], publishes: ['CVFeedbackRules'] },
   { module: 'feedback', files: ['usage/feedback-queue.js', 'usage/feedback-form.js', 'usage/feedback.js'], publishes: ['CVFeedback'],
     reads: ['CVUtil', 'CVI18n', 'CORVANE', 'CV', 'CVFeedbackRules'], optional: ['CVBeacon', 'CVApi'] },
@@ -65,7 +72,7 @@ const MODULES = [
 const SHARED = new Set(['CV_I18N', 'CV_I18N_TABLES']);
 // What pages read off window that no module of ours publishes.
 const BROWSER = new Set(['addEventListener', 'removeEventListener', 'dispatchEvent', 'localStorage', 'navigator',
-  'location', 'isSecureContext', 'matchMedia', 'open', 'crypto']);
+  'location', 'isSecureContext', 'matchMedia', 'open', 'crypto', 'indexedDB', 'getComputedStyle', 'innerWidth', 'innerHeight']);
 
 // Comments go, and so do the texts of strings unless `keepStrings` (module and look-up names are strings).
 function withoutComments(code, keepStrings = false) {

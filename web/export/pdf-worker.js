@@ -1,0 +1,102 @@
+// The finds log PDF laid out with jsPDF, off the page's thread: the page sends the texts
+// (translated and made Latin already) and the photo thumbnails; this lays out the A4 pages
+// and answers the file's bytes. Also loadable as a page script where workers are missing.
+(function (root) {
+  'use strict';
+
+  const TOP = 20, BOTTOM = 279, LEFT = 16, VALUE_X = 62, TEXT_W = 178, VALUE_W = 132;
+  const INK = 20;
+
+  /** The PDF bytes (an ArrayBuffer) of prepared `data`; `progress(n, count)` before each record. */
+  function layout(data, JsPDF, progress) {
+    const number = (n) => { try { return new Intl.NumberFormat(data.lang).format(n); } catch (e) { return String(n); } };
+    const fill = (template, params) => template.replace(/\{(\w+)\}/g, (whole, name) => (name in params ? number(params[name]) : whole));
+    const doc = new JsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4', compress: true });
+    doc.setProperties({ title: data.title, creator: 'Corvane Maps' });
+    const text = (s, x, y, size, grey = INK, bold = false, options) => {
+      doc.setFont('helvetica', bold ? 'bold' : 'normal');
+      doc.setFontSize(size);
+      doc.setTextColor(grey);
+      doc.text(s, x, y, options);
+    };
+    const wrap = (s, size, width, bold = false) => {
+      doc.setFont('helvetica', bold ? 'bold' : 'normal');
+      doc.setFontSize(size);
+      return doc.splitTextToSize(s, width);
+    };
+
+    // Cover.
+    text(data.title, LEFT, 70, 32, INK, true);
+    if (data.range) text(data.range, LEFT, 86, 14);
+    text(data.count, LEFT, 95, 14);
+    text(data.generated, LEFT, 104, 11, 90);
+    doc.setFont('helvetica', 'bold');
+    doc.setFontSize(16);
+    doc.setTextColor(138, 79, 42);
+    doc.text('Corvane Maps', LEFT, 245);
+    wrap(data.cover, 10, TEXT_W).forEach((line, i) => text(line, LEFT, 253 + i * 4.6, 10, 90));
+
+    data.records.forEach((r, n) => {
+      progress(n + 1, data.records.length);
+      doc.addPage();
+      let y = TOP;
+      const room = (h) => {
+        if (y + h <= BOTTOM) return;
+        doc.addPage();
+        y = TOP;
+        text(r.continued, LEFT, y, 10, 110);
+        y += 8;
+      };
+      text(r.findOf, LEFT, y, 10, 110);
+      y += 9;
+      wrap(r.title, 18, TEXT_W, true).forEach((line) => { room(7.5); text(line, LEFT, y, 18, INK, true); y += 7.5; });
+      y += 3;
+      r.rows.forEach(([label, value]) => {
+        const lines = value.split('\n').flatMap((part) => {
+          const wrapped = wrap(part, 11, VALUE_W);
+          return wrapped.length ? wrapped : [' '];
+        });
+        lines.forEach((line, i) => {
+          room(6);
+          if (i === 0) text(label, LEFT, y, 9.5, 110);
+          text(line === '' ? ' ' : line, VALUE_X, y, 11);
+          y += 5.6;
+        });
+        y += 1.6;
+      });
+      if (r.photos.length) y += 3;
+      for (let i = 0; i < r.photos.length; i += 2) {
+        room(64);
+        r.photos.slice(i, i + 2).forEach((p, j) => {
+          const k = Math.min(86 / p.width, 64 / p.height);
+          const w = p.width * k, h = p.height * k;
+          doc.addImage(new Uint8Array(p.bytes), 'JPEG', (j ? 108 : LEFT) + (86 - w) / 2, y, w, h);
+        });
+        y += 69;
+      }
+    });
+
+    const pages = doc.getNumberOfPages();
+    for (let i = 1; i <= pages; i++) {
+      doc.setPage(i);
+      text(data.footer, LEFT, 288, 8.5, 120);
+      text(fill(data.page, { n: i, count: pages }), 194, 288, 8.5, 120, false, { align: 'right' });
+    }
+    return doc.output('arraybuffer');
+  }
+
+  root.CVPdfLayout = Object.freeze({ layout });
+
+  // As a worker: load the writer next to the page's copy, then answer each request.
+  if (typeof root.importScripts === 'function' && typeof root.document === 'undefined') {
+    root.onmessage = (event) => {
+      try {
+        if (!root.jspdf) root.importScripts(event.data.writerUrl);
+        const bytes = layout(event.data, root.jspdf.jsPDF, (n, count) => root.postMessage({ progress: [n, count] }));
+        root.postMessage({ done: bytes }, [bytes]);
+      } catch (e) {
+        root.postMessage({ failed: String(e && e.message || e) });
+      }
+    };
+  }
+})(self);
