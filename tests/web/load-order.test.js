@@ -37,7 +37,7 @@ const MODULES = [
   { module: 'safety', files: ['safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js', 'safety/safety-map.js'],
     publishes: ['CVSafety', 'CVMonuments', 'checkProtected', 'cachedMonuments', 'prefetchMonuments'], reads: ['CVUtil', 'CVCatalogue', 'CV', 'CVI18n'],
     optional: ['CVBeacon'] },
-  { module: 'search-coords', files: ['search/search-coords.js'], publishes: ['CVCoords'], reads: ['CVUtil', 'OSGrid'] },
+  { module: 'search-coords', files: ['grid/search-coords.js'], publishes: ['CVCoords'], reads: ['CVUtil', 'OSGrid'] },
   { module: 'search-links', files: ['search/search-links.js'], publishes: ['CVLinks'], reads: ['CORVANE'] },
   { module: 'search', files: ['search/search-readers.js', 'search/search-index.js', 'search/search-rank.js', 'search/search.js'], publishes: ['CVSearch'],
     reads: ['CVUtil', 'CVCoords', 'OSGrid', 'CVLinks', 'CVApi'] },
