@@ -30,7 +30,7 @@ function loadBare(scripts) {
   return window;
 }
 const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.js`);
-const { CVSearch, CVCoords, OSGrid } = loadBare(['core/util.js', ...PACKS, 'i18n/i18n.js', 'grid/osgrid.js', 'search/search-coords.js', 'search/search-readers.js']);
+const { CVSearch, CVCoords, OSGrid } = loadBare(['core/util.js', ...PACKS, 'i18n/i18n.js', 'grid/osgrid.js', 'grid/search-coords.js', 'search/search-readers.js']);
 const N = 20000;
 const random = prng(2024);
 

@@ -4,7 +4,7 @@ import { loadPage } from './page-env.js';
 
 const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.js`);
 
-export function loadCoords({ languages = ['en-GB'], scripts = ['grid/osgrid.js', 'search/search-coords.js', 'search/search-readers.js'], before } = {}) {
+export function loadCoords({ languages = ['en-GB'], scripts = ['grid/osgrid.js', 'grid/search-coords.js', 'search/search-readers.js'], before } = {}) {
   return loadPage([...PACKS, 'i18n/i18n.js', ...scripts], { languages, before });
 }
 

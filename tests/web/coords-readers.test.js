@@ -174,7 +174,7 @@ test('second lines follow a change of language', () => {
 });
 
 test('without OSGrid there is no grid reader and no grid line', () => {
-  const bare = loadCoords({ scripts: ['search/search-coords.js', 'search/search-readers.js'] });
+  const bare = loadCoords({ scripts: ['grid/search-coords.js', 'search/search-readers.js'] });
   assert.equal(bare.CVSearch.parseGrid('SU 123 456'), null);
   assert.equal(bare.CVSearch.parseCoords('51.5, -0.12').sub, 'Latitude, longitude');
   assert.ok(bare.CVSearch.parseGridSystems('30UXC1234'), 'UTM and MGRS need no OS grid');

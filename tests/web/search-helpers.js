@@ -24,11 +24,11 @@ const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.
 const pick = (...paths) => paths.find((p) => existsSync(webRoot + p)) || paths[paths.length - 1];
 
 export function searchScripts() {
-  const coords = ['search/search-coords.js', 'search/search-readers.js'].filter((f) => existsSync(webRoot + f));
+  const coords = ['grid/search-coords.js', 'search/search-readers.js'].filter((f) => existsSync(webRoot + f));
   return [
     ...PACKS, pick('i18n/i18n.js', 'i18n.js'), pick('core/api.js', 'api.js'), pick('grid/osgrid.js', 'osgrid.js'),
     ...(coords.length ? coords : ['search-coords.js']),
-    'search/search-links.js', 'search/search-index.js', 'search/search.js'
+    'search/search-links.js', 'search/search-index.js', 'search/search-rank.js', 'search/search.js'
   ];
 }
 
