@@ -27,6 +27,8 @@ const MODULES = [
   ['search-links', ['search/search-links.js']],
   ['search', ['search/search-readers.js', 'search/search-index.js', 'search/search.js']],
   ['search-ui', ['search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui.js']],
+  ['finds', ['finds/finds-strings.js', 'finds/finds-record.js', 'finds/finds-store.js', 'finds/finds-photos.js',
+    'finds/finds-map.js', 'finds/finds-dialog.js', 'finds/finds-form.js', 'finds/finds.js']],
   ['strings-layers', ['layers/strings-layers.js']],
   ['layers', ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js']],
   ['layers-menu', ['layers/layers-menu.js']],
