@@ -181,8 +181,9 @@
       const list = focusables();
       if (!list.length) return;
       const first = list[0], last = list[list.length - 1];
-      if (e.shiftKey && document.activeElement === first) { e.preventDefault(); last.focus(); }
-      else if (!e.shiftKey && document.activeElement === last) { e.preventDefault(); first.focus(); }
+      const at = list.indexOf(document.activeElement);
+      if (e.shiftKey && at <= 0) { e.preventDefault(); last.focus(); }
+      else if (!e.shiftKey && (at === -1 ? false : at === list.length - 1)) { e.preventDefault(); first.focus(); }
     }
   }
 
