@@ -91,15 +91,21 @@ export const PAGE_HELPERS = `
     const want = named.flatMap((k) => ['photos/' + k, 'thumbs/' + k]).sort();
     return JSON.stringify(want) === JSON.stringify(state.files);
   };
-  // Logs a line to the console once the save's transaction has its record in it.
-  const markSaving = () => {
+  // Once a save's transaction holds its record, keeps that transaction busy with reads so it
+  // never commits, and resolves: whatever stops the program then stops it mid-transaction.
+  const holdSave = () => new Promise((resolve) => {
     const put = IDBObjectStore.prototype.put;
     IDBObjectStore.prototype.put = function (value, key) {
       const request = put.apply(this, arguments);
-      if (this.name === 'finds') console.log('finds-test: saving ' + value.title);
+      if (this.name === 'finds') {
+        const store = this;
+        const spin = () => { store.get('-').onsuccess = spin; };
+        spin();
+        resolve(value.title);
+      }
       return request;
     };
-  };
+  });
 `;
 
 /** A small JPEG whose pixels lie on their side with EXIF orientation 6 ("turn 90° clockwise to view"). */

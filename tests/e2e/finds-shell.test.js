@@ -1,7 +1,8 @@
 // The finds log in the real window (WebKitGTK under Xvfb, the program's own persistent
-// storage): a save of a find with four photos is cut short by killing the whole program, and
-// again by killing only the page's web process. Each time the earlier records must be intact,
-// the interrupted one whole or absent, and no photo file left that no record names.
+// storage): a save of a find with four photos is cut short, while its transaction holds the
+// photos and the record, by killing the whole program, and again by killing only the page's
+// web process. Each time the earlier records must be intact, the interrupted one absent (or
+// whole), and no photo file left that no record names.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -18,16 +19,17 @@ const SEED = script(`
   return { state: await stored(), ids: [a.id, b.id] };
 `);
 
-// Starts saving a find with four photos and returns at once; the test kills on the console line.
+// Starts saving a find with four photos and returns once its transaction holds the record
+// (and never commits); the test then kills.
 const INTERRUPTED = (title) => script(`
   const pics = [];
   for (let i = 1; i <= 4; i++) pics.push(await picture(3000, 2000, 'k' + i + '.jpg', 'image/jpeg', 10 + i));
   CV.finds.add();
   $('fdTitle').value = ${JSON.stringify(title)};
   await pick(pics);
-  markSaving();
+  const held = holdSave();
   $('fdSave').click();
-  return 'saving';
+  return await held;
 `);
 
 const CHECK = script(`
@@ -53,23 +55,15 @@ function descendants(pid) {
   return found;
 }
 
-/** Starts the interrupted save and kills `victim(shell)` the moment the record enters the transaction. */
+/** Starts the interrupted save and kills `victim(shell)` once the save's transaction is under way. */
 async function interrupt(user, title, victim) {
   const shell = startShell(user, { script: INTERRUPTED(title), quit: false });
-  let killed = null;
-  const killedNow = new Promise((resolve) => {
-    shell.child.stdout.on('data', (d) => {
-      if (killed || !String(d).includes(`finds-test: saving ${title}`)) return;
-      killed = victim(shell);
-      resolve(killed);
-    });
-  });
   try {
-    await Promise.race([killedNow, shell.exited.then(() => { throw new Error(`ended before saving\n${shell.output()}`); })]);
+    assert.equal(await shell.result, title);
+    return victim(shell);
   } finally {
     await shell.stop();
   }
-  return killed;
 }
 
 function assertAfterKill(before, after, title) {
@@ -108,5 +102,6 @@ test('a kill of the program or of its web process during a save loses nothing sa
   const afterWeb = await runInShell(user, CHECK);
   const before = { state: { records: afterProgram.state.records } };
   const webOutcome = assertAfterKill(before, afterWeb, 'Musket ball');
-  console.log(`finds: killed during save, the find was ${programOutcome} (program) and ${webOutcome} (web process)`);
+  // The transaction never committed, so the find must be absent both times.
+  assert.deepEqual([programOutcome, webOutcome], ['absent', 'absent']);
 });
