@@ -1,6 +1,5 @@
 // The finds log in Chromium, killed while a save's transaction holds four photos and the
-// record: first the whole browser, then only the page's renderer process (crashed through
-// the DevTools protocol). Started here (not
+// record: first the whole browser, then only the page's renderer processes. Started here (not
 // through playwright's launcher) so that the test owns the browser's process and can kill it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -82,12 +81,24 @@ test('Chromium killed, or only its renderer, during a save keeps earlier finds a
 
   // Only the renderer: the browser lives on and the page is opened again.
   assert.equal(await run(b.page, START_HELD_SAVE('Thimble')), 'Thimble');
-  // Page.crash ends the renderer process of this page only, as a kill of it would.
-  const cdp = await b.page.context().newCDPSession(b.page);
-  await cdp.send('Page.crash').catch(() => {});
-  await b.page.waitForEvent('crash', { timeout: 5000 }).catch(() => {});
-  const page = await b.page.context().newPage();
-  await page.goto(url, { waitUntil: 'load' });
+  // Kill every renderer of this browser (the test's own); a new page then gets a fresh one.
+  const cdp = await b.browser.newBrowserCDPSession();
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  const renderers = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
+  assert.ok(renderers.length > 0, 'a renderer process to kill');
+  for (const pid of renderers) { try { process.kill(pid, 'SIGKILL'); } catch (e) { /* already gone */ } }
+  await sleep(2000);
+  let page = null;
+  for (let i = 0; i < 3 && !page; i++) {
+    try {
+      page = await b.page.context().newPage();
+      await page.goto(url, { waitUntil: 'load' });
+    } catch (e) {
+      page = null;
+      await sleep(1000);
+    }
+  }
+  assert.ok(page, 'the page opens again');
   after = await run(page, CHECK);
   assert.deepEqual(after.titles, ['Buckle', 'Spindle whorl']);
   assert.ok(after.consistent, after.state.files.join(' '));
