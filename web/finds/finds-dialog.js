@@ -259,11 +259,19 @@
 
   const fmtLatLon = (lat, lon) => `${lat.toFixed(5)}, ${lon.toFixed(5)}`;
 
+  // One formatter per language: making one for each of 2,000 list entries costs seconds in WebKit.
+  const dateFormats = new Map();
   function dateOf(r) {
     const d = new Date(r.t);
     if (Number.isNaN(d.getTime())) return '';
-    const i18n = window.CVI18n;
-    return i18n ? i18n.date(d, { day: 'numeric', month: 'short', year: 'numeric' }) : d.toDateString();
+    const lang = (window.CVI18n && window.CVI18n.lang) || 'en-GB';
+    if (!dateFormats.has(lang)) {
+      let format;
+      try { format = new Intl.DateTimeFormat(lang, { day: 'numeric', month: 'short', year: 'numeric' }); } catch (e) { format = null; }
+      dateFormats.set(lang, format);
+    }
+    const format = dateFormats.get(lang);
+    return format ? format.format(d) : d.toDateString();
   }
 
   let thumbWatch = null;
