@@ -213,8 +213,11 @@ test('CV.finds: addSite refuses while editing, opens a site at a pin; show with 
     assert.equal($('fdUseMap').textContent, 'Use map centre instead');
     $('fdUseMap').click();
     assert.equal($('fdSrc').textContent, 'Map centre');
-    // closing with no changes closes the dialog and gives focus back
+    // closing a changed form asks first, then goes to the list; from the list the dialog closes
     CV.finds.close();
+    assert.ok(!$('fdDiscard').hidden);
+    CV.finds.close();
+    assert.ok($('fdForm').hidden && !$('fdListView').hidden && !$('finds').hidden);
     CV.finds.close();
     assert.ok($('finds').hidden);
   } finally {
