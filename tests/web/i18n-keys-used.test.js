@@ -19,9 +19,10 @@ function listIn(file, name) {
 
 // The layer packs write their own `layers.` table in six languages and build names
 // from pack and entry ids; tests/web/layers-registry.test.js holds that table to
-// every language, so its prefixes are left to it.
+// every language, so its prefixes are left to it. The finds log's table names its prefix once
+// (tests/web/finds.test.js holds its rows to every language).
 const OWN_TABLES = new Set(['layers.', 'layers.layerNames.', 'layers.national.', 'layers.licences.',
-  'layers.countries.']);
+  'layers.countries.', 'finds.']);
 
 // Keys built from a prefix at run time, and every ending the page can give them.
 const DYNAMIC = {
