@@ -10,7 +10,7 @@ import { webRoot } from './page-env.js';
 const MODULES = [
   ['platform', ['core/platform.js', 'core/util.js']],
   ['packs', ['i18n/en-GB.js', 'i18n/cy.js', 'i18n/fr.js', 'i18n/de.js', 'i18n/nl.js', 'i18n/es.js']],
-  ['companion tables', ['i18n/search-i18n.js']],
+  ['companion tables', ['i18n/search-i18n.js', 'i18n/offline-i18n.js']],
   ['i18n', ['i18n/i18n.js']],
   ['first paint', ['core/first-paint.js']],
   ['fold', ['map/fold.js']],
@@ -19,7 +19,8 @@ const MODULES = [
   ['osgrid', ['grid/osgrid.js']],
   ['coverage', ['coverage/ring-set.js', ...['us-lower48', 'nl-ahn', 'nl-abroad', 'nz-linz', 'ca-hrdem', 'ca-land',
     'dk-dhm', 'dk-abroad', 'at-als', 'at-abroad', 'outlines', 'france-coverage'].map((m) => `coverage/data/${m}.js`)]],
-  ['offline', ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js']],
+  ['offline', ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js',
+    'tiles/offline-plan.js', 'tiles/offline-areas.js', 'tiles/offline-areas-ui.js']],
   ['app', ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/app-ui.js', 'map/app-tile-notice.js']],
   ['terrain-status', ['tiles/terrain-status.js']],
   ['safety', ['safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js']],
