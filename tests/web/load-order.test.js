@@ -24,6 +24,7 @@ const MODULES = [
   ['app', ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/app-ui.js', 'map/app-tile-notice.js']],
   ['terrain-status', ['tiles/terrain-status.js']],
   ['safety', ['safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js']],
+  ['area-note', ['safety/area-note-i18n.js', 'safety/area-note.js']],
   ['search-coords', ['search/search-coords.js']],
   ['search-links', ['search/search-links.js']],
   ['search', ['search/search-readers.js', 'search/search-index.js', 'search/search.js']],

@@ -147,7 +147,6 @@
     }
     const t = CVUtil.t;
     const layers = [];
-    const pack = history();
     if (snapshots && snapshots.length) layers.push(t('history.name'));
     const names = [];
     for (const layer of nationalLayers()) {
@@ -162,7 +161,7 @@
     }
     if (terrain && views && views.length) layers.push(t('off.layerPro', { views: views.map(viewLabel).join(', ') }));
     const norway = e > NORWAY.west && w < NORWAY.east && n > NORWAY.south && s < NORWAY.north;
-    return { jobs, bytes, layers: layers.filter(Boolean), norway, pack: !!pack };
+    return { jobs, bytes, layers: layers.filter(Boolean), norway };
   }
 
   Object.assign(parts, { MAX_KM2, ENHANCED_VIEWS, validBbox, addRange, tileBytes });
