@@ -21,6 +21,8 @@ const MODULES = [
     'dk-dhm', 'dk-abroad', 'at-als', 'at-abroad', 'outlines', 'france-coverage'].map((m) => `coverage/data/${m}.js`)]],
   ['offline', ['tiles/offline-store.js', 'tiles/offline-fetch.js', 'tiles/offline-pixels.js', 'tiles/offline.js',
     'tiles/offline-plan.js', 'tiles/offline-areas.js', 'tiles/offline-areas-ui.js']],
+  ['highdetail-data', ['highdetail/survey-rasters.js', 'highdetail/highdetail-data.js']],
+  ['highdetail', ['highdetail/highdetail-i18n.js', 'highdetail/highdetail.js']],
   ['app', ['map/catalogue-street.js', 'map/catalogue.js', 'map/app-view-state.js', 'map/app.js', 'map/app-ui.js', 'map/app-tile-notice.js']],
   ['terrain-status', ['tiles/terrain-status.js']],
   ['safety', ['safety/safety-geometry.js', 'safety/safety-data.js', 'safety/safety.js']],

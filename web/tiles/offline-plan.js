@@ -92,7 +92,7 @@
       const H = highDetail();
       const sets = H && typeof H.offlineSpecs === 'function' ? H.offlineSpecs(views || []) || [] : [];
       for (const set of sets) {
-        for (const raster of set.rasters || []) addRange(jobs, bbox, set.source, 14, set.maxzoom, raster.bounds);
+        for (const raster of set.rasters || []) addRange(jobs, bbox, set.id, 14, set.maxzoom, raster.bounds);
       }
     }
     const pack = history();
