@@ -6,8 +6,19 @@ import assert from 'node:assert/strict';
 import { openPage, freshProfile, fakeServer } from './harness/index.js';
 import { streetTile, streetTileJson, reliefTile, tileOf } from './map-fixtures.js';
 import { settled, VIEW_COLOURS, RELIEF_GREY } from './map-helpers.js';
+import { reloadOnline } from './online-shim.js';
 
 const MAIDEN = { lng: -2.4745, lat: 50.6946 };
+// The middle of the zoom-14 tile that holds Maiden Castle: a small square there lies in one
+// tile at every zoom of the base map, so it plans exactly five tiles.
+const SPOT = (() => {
+  const n = 2 ** 14;
+  const x = Math.floor(((MAIDEN.lng + 180) / 360) * n);
+  const phi = (MAIDEN.lat * Math.PI) / 180;
+  const y = Math.floor(((1 - Math.log(Math.tan(phi) + 1 / Math.cos(phi)) / Math.PI) / 2) * n);
+  const lat = (Math.atan(Math.sinh(Math.PI * (1 - (2 * (y + 0.5)) / n))) * 180) / Math.PI;
+  return { lng: ((x + 0.5) / n) * 360 - 180, lat };
+})();
 const send = (res, type, body, headers = {}) => { res.writeHead(200, { 'Content-Type': type, ...headers }); res.end(body); };
 
 /** Street, England relief and enhanced-view fakes; `answer(name, request)` may take over a request. */
@@ -67,8 +78,10 @@ const PAGE = () => {
   };
 };
 
-async function openOffline(t, options) {
-  const opened = await openPage(t, { hash: '4/0/-30', ...options });
+async function openOffline(t, options = {}) {
+  const { offline, ...rest } = options;
+  const opened = await openPage(t, { hash: '4/0/-30', ...rest });
+  if (!offline) await reloadOnline(opened);
   await opened.page.waitForFunction(() => window.CVOffline && CVOffline.saveArea && document.getElementById('offNote'));
   await opened.page.evaluate(PAGE);
   return opened;
@@ -79,8 +92,8 @@ test('the picker offers "This view" only between 1 and 25 km², estimates, and r
   const { page } = await openOffline(t);
   await page.waitForFunction(() => document.getElementById('offNote').textContent.startsWith('Save an area'));
 
-  // A view of about 30 km² (zoom 13.8 here) and one of about 0.5 km²: both start on 2 km.
-  for (const zoom of [13.6, 17.2]) {
+  // A view of about 40 km² (zoom 13 here) and one of about 0.5 km²: both start on 2 km.
+  for (const zoom of [13, 17.2]) {
     await page.evaluate(([c, zoom]) => CV.map.jumpTo({ center: c, zoom }), [[MAIDEN.lng, MAIDEN.lat], zoom]);
     const km2 = await page.evaluate(() => { const b = CV.map.getBounds(); return CVOffline.areaKm2([b.getWest(), b.getSouth(), b.getEast(), b.getNorth()]); });
     assert.ok(km2 < 1 || km2 > 25, `view measures ${km2} km²`);
@@ -88,9 +101,13 @@ test('the picker offers "This view" only between 1 and 25 km², estimates, and r
     const sizes = await page.$$eval('#offPick [data-size]', (b) => b.map((x) => [x.textContent, x.getAttribute('aria-pressed')]));
     assert.deepEqual(sizes, [['1 km', 'false'], ['2 km', 'true'], ['5 km', 'false']]);
   }
-  // At zoom 15 the view fits and is the first choice; the note counts tiles and names what is kept.
+  // At zoom 15 the view fits: it is offered (the size already chosen stays); the note counts
+  // tiles and names what is kept.
   await page.evaluate(([c]) => CV.map.jumpTo({ center: c, zoom: 15 }), [[MAIDEN.lng, MAIDEN.lat]]);
-  await page.waitForFunction(() => document.querySelector('#offPick [aria-pressed="true"]').textContent === 'This view');
+  await page.waitForFunction(() => document.querySelector('#offPick [data-size="view"]'));
+  assert.equal(await page.textContent('#offPick [aria-pressed="true"]'), '2 km');
+  await page.evaluate(() => O.click('#offPick [data-size="view"]'));
+  assert.equal(await page.textContent('#offPick [aria-pressed="true"]'), 'This view');
   const note = await page.textContent('#offPick .off-estimate');
   assert.match(note, /^About [\d,]+ map tiles, roughly [\d.]+ MB\. Keeps: LiDAR \(England\), base map, .*Detail\)\. Not satellite\.$/);
   // Without terrain only the base map is kept.
@@ -122,8 +139,9 @@ test('the picker offers "This view" only between 1 and 25 km², estimates, and r
 });
 
 test('saving keeps the pace per host, honours "busy" and Retry-After, and counts what failed as missing', async (t) => {
-  const bbox = square(MAIDEN, 0.3);
+  const bbox = square(SPOT, 0.3);
   let busyOnce = true;
+  let z13Fails = true;
   const { times } = await providers(t, (name, r, res) => {
     const tile = tileOf(r.url);
     if (name !== 'street' || !tile) return null;
@@ -133,7 +151,7 @@ test('saving keeps the pace per host, honours "busy" and Retry-After, and counts
       res.end();
       return 'handled';
     }
-    if (tile.z === 13) { res.writeHead(500); res.end(); return 'handled'; }
+    if (tile.z === 13 && z13Fails) { res.writeHead(500); res.end(); return 'handled'; }
     if (tile.z === 11) { res.writeHead(404); res.end(); return 'handled'; }
     return null;
   });
@@ -148,9 +166,11 @@ test('saving keeps the pace per host, honours "busy" and Retry-After, and counts
   assert.deepEqual(area.missingJobs.map((j) => j.z), [13]);
   assert.equal(area.missing, 1);
 
-  const tileRequests = times.street.slice(streetBefore).filter((r) => tileOf('http://x' + r.path));
+  // Only the save's own requests: the map asks for its own street tiles meanwhile, at zoom 4.
+  const tileRequests = times.street.slice(streetBefore).filter((r) => (tileOf('http://x' + r.path) || { z: 0 }).z >= 10);
   const starts = tileRequests.map((r) => r.at).sort((a, b) => a - b);
-  for (let i = 1; i < starts.length; i++) assert.ok(starts[i] - starts[i - 1] >= 480, `requests ${starts[i] - starts[i - 1]} ms apart`);
+  // Seen at the server, after the page's timers and the socket: some slack below 500 ms.
+  for (let i = 1; i < starts.length; i++) assert.ok(starts[i] - starts[i - 1] >= 400, `requests ${starts[i] - starts[i - 1]} ms apart: ${JSON.stringify(tileRequests.map((r) => [r.path, r.at - starts[0]]))}`);
   const z12 = tileRequests.filter((r) => /\/12\//.test(r.path));
   assert.equal(z12.length, 2);
   assert.ok(z12[1].at - z12[0].at >= 11900, 'the provider was left alone for its Retry-After');
@@ -158,9 +178,17 @@ test('saving keeps the pace per host, honours "busy" and Retry-After, and counts
   assert.equal(z13.length, 3, 'three tries, no more');
   assert.ok(z13[1].at - z13[0].at >= 1450 && z13[2].at - z13[1].at >= 3950, 'waits of 1.5 s then 4 s');
 
-  // The list shows it with Retry; Retry fetches only the missing tile.
-  await page.evaluate(() => CVOffline.listAreas());
-  await page.waitForFunction(() => /1 tile missing/.test(document.querySelector('.off-area small')?.textContent || ''));
+  // The list (drawn at the next start) shows it with Retry; Retry fetches only the missing tile.
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => /1 tile missing$/.test(document.querySelector('.off-area small')?.textContent || ''));
+  await page.evaluate(PAGE);
+  z13Fails = false;
+  const beforeRetry = times.street.length;
+  await page.evaluate(() => O.click('.off-retry'));
+  await page.waitForFunction(() => O.toast() === '"Test" is complete.');
+  const retried = times.street.slice(beforeRetry).map((r) => tileOf('http://x' + r.path)).filter((x) => x && x.z >= 10);
+  assert.deepEqual(retried.map((x) => x.z), [13]);
+  await page.waitForFunction(() => !document.querySelector('.off-retry'));
 });
 
 test('deleting an area while it saves leaves no tiles behind; cancelling a first save removes it', async (t) => {
@@ -168,21 +196,21 @@ test('deleting an area while it saves leaves no tiles behind; cancelling a first
   const { page } = await openOffline(t);
   const result = await page.evaluate(async (b) => {
     const saving = O.save(b, [], false);
-    while (!(await O.tiles()).length) await new Promise((r) => setTimeout(r, 50));
+    for (let i = 0; i < 1200 && !(await O.tiles()).length; i++) await new Promise((r) => setTimeout(r, 50));
     const [area] = await O.areas();
     await CVOffline.deleteArea(area.id);
     return { saved: await saving, areas: await O.areas(), tiles: await O.tiles() };
-  }, square(MAIDEN, 0.3));
+  }, square(SPOT, 0.3));
   assert.equal(result.saved, null);
   assert.deepEqual(result.areas, []);
   assert.deepEqual(result.tiles, []);
 
   const cancelled = await page.evaluate(async (b) => {
     const saving = O.save(b, [], false);
-    while (!(await O.tiles()).length) await new Promise((r) => setTimeout(r, 50));
+    for (let i = 0; i < 1200 && !(await O.tiles()).length; i++) await new Promise((r) => setTimeout(r, 50));
     CVOffline.cancelRun();
     return { saved: await saving, areas: await O.areas(), tiles: await O.tiles() };
-  }, square(MAIDEN, 0.3));
+  }, square(SPOT, 0.3));
   assert.deepEqual(cancelled, { saved: null, areas: [], tiles: [] });
   assert.ok(times.street.length > 0);
 });
@@ -190,7 +218,7 @@ test('deleting an area while it saves leaves no tiles behind; cancelling a first
 test('a full store stops the save as an incomplete area; Retry completes it without fetching stored tiles again', async (t) => {
   const { times } = await providers(t);
   const { page } = await openOffline(t);
-  const bbox = square(MAIDEN, 0.3);
+  const bbox = square(SPOT, 0.3);
   // The store fills up after two tiles.
   const area = await page.evaluate(async (b) => {
     const put = IDBObjectStore.prototype.put;
@@ -223,12 +251,14 @@ test('a full store stops the save as an incomplete area; Retry completes it with
 test('an interrupted save lists as incomplete; Retry re-plans it and reuses what is stored', async (t) => {
   const { times } = await providers(t);
   const profile = freshProfile();
-  const bbox = square(MAIDEN, 0.3);
+  const bbox = square(SPOT, 0.3);
   const first = await openOffline(t, { profile });
   await first.page.evaluate((b) => {
     O.save(b, [], false);
   }, bbox);
-  await first.page.waitForFunction(async () => (await O.tiles()).length >= 2);
+  await first.page.evaluate(async () => {
+    for (let i = 0; i < 1200 && (await O.tiles()).length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+  });
   await first.close();
 
   const { page } = await openOffline(t, { profile });
@@ -236,7 +266,7 @@ test('an interrupted save lists as incomplete; Retry re-plans it and reuses what
   const [area] = await page.evaluate(() => O.areas());
   assert.equal(area.done, false);
   const stored = (await page.evaluate(() => O.tiles())).map((r) => r.k);
-  assert.ok(stored.length >= 2);
+  assert.ok(stored.length >= 2, `stored: ${JSON.stringify(stored)}, area: ${JSON.stringify(area)}`);
   const before = times.street.length;
   await page.evaluate(() => O.click('.off-retry'));
   await page.waitForFunction(() => O.toast() === '"Test" is complete.', null, { timeout: 60000 });

@@ -169,9 +169,9 @@
     } catch {
       return 'missing';
     }
-    if (!(await hostSlot(state, host))) return 'missing';
     for (let attempt = 0; attempt < TRY_WAITS_MS.length; attempt++) {
-      if (state.abort) return 'missing';
+      // Every try takes its turn at the host, so no request to it starts within 500 ms of another.
+      if (!(await hostSlot(state, host))) return 'missing';
       try {
         const bytes = await scheme.fetchWithIdleTimeout(fetchAttempt(src, url, job), null);
         if (!bytes) return 'skip';
