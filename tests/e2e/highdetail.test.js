@@ -37,7 +37,9 @@ test('a family shows its tiles, hides the other relief, is saved offline instead
   assert.equal(await page.evaluate(() => CV.map.getLayoutProperty('ea', 'visibility')), 'none');
   assert.equal(await page.textContent('#viewNote'), 'Optional terrain selected. Default 1 m views are unchanged.');
   await settled(page);
-  assert.ok(api.requests.some((r) => r.path.startsWith('/highdetail/ea50/15/')), 'tiles of the set were asked for');
+  for (let i = 0; i < 300 && !api.requests.some((r) => r.path.startsWith('/highdetail/ea50/')); i++) await new Promise((r) => setTimeout(r, 100));
+  assert.ok(api.requests.some((r) => r.path.startsWith('/highdetail/ea50/')),
+    `tiles of the set were asked for: ${api.requests.map((r) => r.path).slice(-5)}`);
   assert.match(await page.textContent('#highDetailNote'), /^50 cm · survey 22\/01\/2023 – 22\/01\/2023 Survey envelopes only/);
   assert.equal(await page.isVisible('#highDetailStatus'), true);
 

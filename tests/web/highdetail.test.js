@@ -36,8 +36,8 @@ function fakeMap(center = { lng: -2.47, lat: 50.695 }) {
 }
 
 function page({ footprints = FOOTPRINTS, catalogue = null, stored = null } = {}) {
-  const window = loadPage(['i18n/en-GB.js', 'i18n/i18n.js', 'highdetail/highdetail-data.js', 'highdetail/highdetail-i18n.js',
-    'highdetail/highdetail.js'], {
+  const window = loadPage(['i18n/en-GB.js', 'i18n/i18n.js', 'hd/highdetail-data.js', 'hd/highdetail-i18n.js',
+    'hd/highdetail.js'], {
     html: '<p id="viewNote"></p>',
     before(w) {
       w.CV_HD_RASTERS = footprints;

@@ -1,5 +1,5 @@
 // The survey footprints of the high-detail relief sets: from a survey index (GeoJSON, one
-// footprint a feature) to the page's raster lists (highdetail/survey-rasters.js).
+// footprint a feature) to the page's raster lists (hd/survey-rasters.js).
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -42,7 +42,7 @@ void usage(std::ostream& out) {
            "                             --out DIR [--built DATE] [--shard-limit BYTES]\n"
            "\n"
            "usage: corvane-data highdetail [--index SURVEY-INDEX.geojson] --out FILE\n"
-           "  the high-detail sets' survey footprints for the page (highdetail/survey-rasters.js);\n"
+           "  the high-detail sets' survey footprints for the page (hd/survey-rasters.js);\n"
            "  without an index, no set has footprints\n";
 }
 

@@ -1,4 +1,4 @@
-// highdetail/: the high-detail relief sets (the table here, its survey footprints in the
+// hd/: the high-detail relief sets (the table here, its survey footprints in the
 // generated survey-rasters.js) and the optional-terrain selector (highdetail.js).
 //
 // CVHighDetailData: sets (set id → set), label(set id). A set is offered only when its
