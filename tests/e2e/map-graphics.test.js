@@ -64,6 +64,6 @@ test('a lost graphics context shows the notice, and a restored one clears it and
   }));
   assert.equal(await notice(page), null);
   await settled(page);
-  const opacity = await page.evaluate(() => CV.map.getPaintProperty(CV.nationalLayers[0].id, 'raster-opacity'));
+  const opacity = await page.evaluate(() => CV.map.getPaintProperty(NATIONAL[0].id, 'raster-opacity'));
   assert.equal(opacity, 0.4, 'the panel holds again once the style is back');
 });

@@ -135,7 +135,7 @@
     if (window.view !== 'national') credit = areasInView(map).map((a) => a.credit).filter((c) => c).join(' · ');
     if (!credit || window.view === 'national') {
       const c = map.getCenter();
-      const entry = (CV.nationalLayers || window.NATIONAL || []).find((n) => {
+      const entry = (window.NATIONAL || []).find((n) => {
         const b = n.bounds;
         return b && c.lng > b[0] && c.lng < b[2] && c.lat > b[1] && c.lat < b[3];
       });

@@ -2,6 +2,7 @@
 // files and the search indexes (places/, heritage/) from open datasets.
 #include "coverage_build.h"
 #include "heritage_commands.h"
+#include "highdetail_build.h"
 #include "index_build.h"
 
 #include <algorithm>
@@ -38,7 +39,11 @@ void usage(std::ostream& out) {
            "  --codepoint    Code-Point Open (codepo_gb.zip); --postcode-names GeoNames GB postal file\n"
            "\n"
            "usage: corvane-data heritage --hillforts CSV [--cadw-attributes JSON --cadw-points CSV]\n"
-           "                             --out DIR [--built DATE] [--shard-limit BYTES]\n";
+           "                             --out DIR [--built DATE] [--shard-limit BYTES]\n"
+           "\n"
+           "usage: corvane-data highdetail [--index SURVEY-INDEX.geojson] --out FILE\n"
+           "  the high-detail sets' survey footprints for the page (hd/survey-rasters.js);\n"
+           "  without an index, no set has footprints\n";
 }
 
 using Options = std::vector<std::pair<std::string, std::string*>>;
@@ -112,6 +117,9 @@ int main(int argc, char** argv) {
         usage(std::cout);
         return 0;
     }
+    if (argc >= 2 && !std::strcmp(argv[1], "highdetail"))
+        return corvane::data::runHighDetailCommand(argc - 1, argv + 1,
+                                                   [](const std::string& line) { std::cerr << "corvane-data: " << line << "\n"; });
     if (argc >= 2 && corvane::data::isHeritageCommand(argv[1])) return corvane::data::runHeritageCommand(argc - 1, argv + 1);
     if (argc >= 2 && (!std::strcmp(argv[1], "places") || !std::strcmp(argv[1], "heritage")))
         return indexCommand(argv[1], argc, argv);

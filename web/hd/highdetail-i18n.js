@@ -1,0 +1,33 @@
+// High-detail terrain texts: the `hd.` table in six languages (columns en-GB, cy, fr, de, nl, es).
+'use strict';
+(window.CV_I18N_TABLES = window.CV_I18N_TABLES || []).push({
+  prefix: '',
+  rows: [
+    ['hd.label', 'Optional terrain', 'Tirwedd ddewisol', 'Relief facultatif', 'Optionales Gelände', 'Optioneel terrein', 'Relieve opcional'],
+    ['hd.aria', 'Optional high-detail terrain', 'Tirwedd fanwl iawn ddewisol', 'Relief très détaillé facultatif',
+      'Optionales hochdetailliertes Gelände', 'Optioneel zeer gedetailleerd terrein', 'Relieve de alto detalle opcional'],
+    ['hd.default', 'Default terrain (unchanged)', 'Tirwedd arferol (heb ei newid)', 'Relief par défaut (inchangé)',
+      'Standardgelände (unverändert)', 'Standaardterrein (ongewijzigd)', 'Relieve predeterminado (sin cambios)'],
+    ['hd.survey', '{resolution} cm · survey {dates}', '{resolution} cm · arolwg {dates}', '{resolution} cm · levé {dates}',
+      '{resolution} cm · Befliegung {dates}', '{resolution} cm · opname {dates}', '{resolution} cm · levantamiento {dates}'],
+    ['hd.noSurvey', 'No baked survey at the map centre.', 'Dim arolwg wedi’i baratoi yng nghanol y map.',
+      'Aucun levé préparé au centre de la carte.', 'Keine aufbereitete Befliegung in der Kartenmitte.',
+      'Geen verwerkte opname in het midden van de kaart.', 'No hay ningún levantamiento preparado en el centro del mapa.'],
+    ['hd.productVT',
+      'Supplied DTM includes interpolated stream bathymetry. 10 cm is grid spacing, not guaranteed measurement accuracy or a direct laser return at every cell.',
+      'Mae’r DTM a gyflenwyd yn cynnwys bathymetreg nant wedi’i rhyngosod. 10 cm yw bylchau’r grid, nid cywirdeb mesur gwarantedig na dychweliad laser uniongyrchol ym mhob cell.',
+      'Le MNT fourni comprend une bathymétrie interpolée du cours d’eau. 10 cm est le pas de la grille, pas une précision de mesure garantie ni un retour laser direct dans chaque cellule.',
+      'Das gelieferte DGM enthält interpolierte Bachbathymetrie. 10 cm ist der Rasterabstand, keine garantierte Messgenauigkeit und kein direkter Laserpunkt in jeder Zelle.',
+      'Het geleverde DTM bevat geïnterpoleerde bathymetrie van de beek. 10 cm is de rasterafstand, geen gegarandeerde meetnauwkeurigheid of een directe laserreflectie in elke cel.',
+      'El MDT suministrado incluye batimetría interpolada del arroyo. 10 cm es el paso de la malla, no una precisión de medida garantizada ni un retorno láser directo en cada celda.'],
+    ['hd.warning', 'Survey envelopes only: gaps stay transparent, no 1 m replacement.',
+      'Amlenni arolwg yn unig: mae bylchau’n aros yn dryloyw, dim amnewid 1 m.',
+      'Emprises des levés uniquement : les lacunes restent transparentes, sans remplacement à 1 m.',
+      'Nur Befliegungsgebiete: Lücken bleiben durchsichtig, kein Ersatz durch 1 m.',
+      'Alleen opnamegebieden: gaten blijven doorzichtig, geen vervanging door 1 m.',
+      'Solo las zonas de levantamiento: los huecos quedan transparentes, sin sustitución de 1 m.'],
+    ['hd.coverage', 'patchy coverage, possible interpolated facets', 'darpariaeth anghyflawn, wynebau wedi’u rhyngosod yn bosibl',
+      'couverture lacunaire, facettes interpolées possibles', 'lückenhafte Abdeckung, interpolierte Facetten möglich',
+      'onvolledige dekking, geïnterpoleerde facetten mogelijk', 'cobertura irregular, posibles facetas interpoladas'],
+  ],
+});
