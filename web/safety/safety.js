@@ -43,14 +43,16 @@
     const text = coverText();
     if (!text && !coverNote) return;
     if (!coverNote) {
-      coverNote = document.createElement('button');
-      coverNote.type = 'button';
+      // A button only where the rules sheet exists to open; else a plain note.
+      const CV = window.CV;
+      const rules = CV && typeof CV.showRules === 'function' ? CV.showRules : null;
+      coverNote = document.createElement(rules ? 'button' : 'p');
+      if (rules) {
+        coverNote.type = 'button';
+        coverNote.addEventListener('click', () => rules());
+      }
       coverNote.id = 'coverNote';
       coverNote.setAttribute('aria-live', 'polite');
-      coverNote.addEventListener('click', () => {
-        const CV = window.CV;
-        if (CV && typeof CV.showRules === 'function') CV.showRules();
-      });
       stack().appendChild(coverNote);
     }
     if (coverNote.textContent !== text) coverNote.textContent = text;
