@@ -126,6 +126,11 @@ test('the data sheet credits the search data this copy carries and nothing it la
   const withMonuments = render({ centre: [-1.8, 51.4], searchFiles: files, monuments: { count: 20003, date: '2026-10-18' } });
   assert.match(withMonuments, /Scheduled Monuments from the National Heritage List for England/);
   assert.match(withMonuments, /20,003 monuments, data of 18 October 2026, kept on this device\./);
+  // The enhanced views credit what the relief engine reads: England's 1 m model, the terrain tiles elsewhere.
+  const enhanced = render({ catalogue: { proAreas: [{ sfx: '' }, { sfx: '-nl' }] } });
+  assert.match(enhanced, /Environment Agency LiDAR Composite DTM 1m/);
+  assert.match(enhanced, /Netherlands, and England where its 1 m model has no data, computed by Corvane from the Mapterhorn/);
+  assert.doesNotMatch(enhanced, /AHN/);
   // The online search is credited only when the service is configured.
   assert.match(render({ searchFiles: files, online: true }), /Photon by komoot/);
 });

@@ -116,16 +116,15 @@
   const ODBL = 'https://opendatacommons.org/licenses/odbl/';
   const CC_BY = 'https://creativecommons.org/licenses/by/4.0/';
 
-  // English credits of the enhanced views, by area suffix.
-  const ENHANCED = {
-    '': 'England, computed by Corvane from the Environment Agency LiDAR Composite DTM 1m; © Environment Agency copyright and/or database right (Open Government Licence v3).',
-    '-us': 'United States (lower 48), computed by Corvane from USGS 3D Elevation Program (3DEP) bare-earth elevation (1m where USGS has it); public domain, data available from the U.S. Geological Survey, National Geospatial Program. Where they work: the lower 48 states from U.S. Census Bureau cartographic boundary files, with the borders of Canada and Mexico from Natural Earth (public domain).',
-    '-nl': 'Netherlands, computed by Corvane from the AHN (Actueel Hoogtebestand Nederland) bare-earth terrain model, 0.5 m shown at 1 m, made by Rijkswaterstaat, the provinces and the water boards and published through PDOK under CC0 1.0. Where it works: the country\'s outline from Natural Earth, grown by 3 km.',
-    '-nz': 'New Zealand, computed by Corvane from the LINZ New Zealand LiDAR 1m DEM, © Toitū Te Whenua Land Information New Zealand and the survey licensors (regional and district councils, NZ Transport Agency Waka Kotahi, NIWA, MBIE and others), CC BY 4.0. Newest survey on top, ground with no survey blank; heights NZVD2016; where it works: LINZ\'s capture area for that DEM; each survey\'s credit is on the licence register.',
-    '-ca': 'Canada, computed by Corvane from the High Resolution Digital Elevation Model (HRDEM) Mosaic at 1 m of Natural Resources Canada (CanElevation Series), licensed under the Open Government Licence – Canada. Newest survey on top, ground with no survey blank; heights CGVD2013; where it works: the mosaic\'s own 1 m coverage (about 1.9 million km², read 19 November 2026). Not endorsed by Natural Resources Canada.',
-    '-dk': 'Denmark, computed by Corvane from Danmarks Højdemodel, DHM/Terræn (0.4 m, used at 1 m), CC BY 4.0, data owner Klimadatastyrelsen, source Dataforsyningen. Heights DVR90; where it works: the whole country and 2 km of sea. Not endorsed by Klimadatastyrelsen.',
-    '-at': 'Austria, computed by Corvane from BEV\'s ALS-DGM 1 m (reference date 15 September 2025), CC BY 4.0, data changed. Heights above the Adriatic (GHA). Not endorsed by BEV.',
-  };
+  // The enhanced views are computed by this program's relief engine: England from the
+  // Environment Agency's 1 m model, every other area from the terrain tiles the 3D map uses.
+  const ENGLAND_ENHANCED = 'England, computed by Corvane from the Environment Agency LiDAR Composite DTM 1m; '
+    + '© Environment Agency copyright and/or database right (Open Government Licence v3).';
+  const AREA_NAMES = { '-us': 'United States (lower 48)', '-nl': 'Netherlands', '-nz': 'New Zealand', '-ca': 'Canada',
+    '-dk': 'Denmark', '-at': 'Austria' };
+  const terrainEnhanced = (names) => `${names.join(', ')}, and England where its 1 m model has no data, computed by Corvane `
+    + `from the ${anchor('https://mapterhorn.com/attribution', 'Mapterhorn')} terrain tiles (a global model with finer national `
+    + 'models in some countries; each source and its licence are listed by Mapterhorn).';
 
   // The software this copy contains: the page's renderer and font, and the program's libraries.
   const SOFTWARE = [
@@ -205,8 +204,12 @@
     if (test('inUSLower48', centre[0], centre[1])) blocks.push(heading(html('history.confidenceTitle')), `<p>${html('history.confidence')}</p>`);
 
     blocks.push(heading(html('data.national')), list(nationalItems(catalogue.national)));
-    const areas = (catalogue.proAreas || []).filter((a) => ENHANCED[a.sfx]);
-    blocks.push(heading(html('data.pro')), list(areas.map((a) => `<li>${esc(ENHANCED[a.sfx])}</li>`)));
+    const areas = catalogue.proAreas || [];
+    const enhanced = [];
+    if (areas.some((a) => a.sfx === '')) enhanced.push(`<li>${esc(ENGLAND_ENHANCED)}</li>`);
+    const elsewhere = areas.map((a) => AREA_NAMES[a.sfx]).filter(Boolean);
+    if (elsewhere.length) enhanced.push(`<li>${terrainEnhanced(elsewhere)}</li>`);
+    if (enhanced.length) blocks.push(heading(html('data.pro')), list(enhanced));
 
     if (monuments) {
       blocks.push(heading(html('data.protected')),
