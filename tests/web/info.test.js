@@ -137,7 +137,7 @@ test('the data sheet credits the search data this copy carries and nothing it la
 
 // ---- the dialog -------------------------------------------------------------------------------
 
-function dialogPage({ storage = {}, automated = false } = {}) {
+function dialogPage({ storage = {}, automated = false, before: also } = {}) {
   const window = loadPage([...PACKS, 'i18n/i18n.js', ...SHEETS, 'info/info.js'], {
     languages: ['en-GB'],
     html: `${FOOTER}<button id="before">before</button>`,
@@ -145,6 +145,7 @@ function dialogPage({ storage = {}, automated = false } = {}) {
       for (const [k, v] of Object.entries(storage)) w.localStorage.setItem(k, v);
       Object.defineProperty(w.navigator, 'webdriver', { get: () => automated, configurable: true });
       w.CV = { map: { getCenter: () => ({ lng: -1.854, lat: 51.428 }) } };
+      if (also) also(w);
     },
   });
   const $ = (sel) => window.document.querySelector(sel);
@@ -198,4 +199,16 @@ test('opened from the footer: close button, Escape, the focus trap and focus giv
   assert.ok(!shown());
   assert.equal(window.document.activeElement, $('#before'), 'focus returns');
   assert.equal(window.localStorage.getItem('cv.rules'), '2');
+});
+
+test('the first-start rules follow the monument data once it has loaded', async (t) => {
+  let monuments = 'loading';
+  const { window, $ } = dialogPage({ before: (w) => { w.CVSafety = { dataState: () => monuments }; } });
+  t.after(() => window.happyDOM.close());
+  const rule = () => $('.info-rules').children[1].textContent;
+  assert.match(rule(), /This copy shows no monument data for England/);
+  window.CVMonuments = { count: 3, date: '2026-10-18' };
+  monuments = 'ready';
+  await new Promise((resolve) => { const poll = setInterval(() => { if (/red on the map/.test(rule())) { clearInterval(poll); resolve(); } }, 50); });
+  assert.equal(window.document.activeElement.id, 'infoOk', 'the focus stays on "I understand"');
 });

@@ -49,7 +49,7 @@ const MODULES = [
     optional: ['CV_LAYER_ASSETS_LIVE', 'saveFile'] },
   { module: 'layers-menu', files: ['layers/layers-menu.js'], reads: ['CVUtil', 'CV', 'CVLayerStrings'] },
   { module: 'info', files: ['info/strings-info.js', 'info/info-sheets.js', 'info/info.js'], reads: ['CVUtil', 'CV', 'CVI18n'],
-    optional: ['CVLegalArea', 'CVMonuments', 'CVCatalogue', 'CVApi'] },
+    optional: ['CVLegalArea', 'CVMonuments', 'CVSafety', 'CVCatalogue', 'CVApi'] },
 ];
 
 // The translation drop boxes: whichever file comes first makes them, many add to them, and the

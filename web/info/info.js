@@ -111,6 +111,7 @@
     card.scrollTop = 0;
     const target = body.querySelector('#infoOk') || closeButton;
     target.focus();
+    followMonumentData();
   }
 
   function close() {
@@ -123,7 +124,8 @@
     if (back && typeof back.focus === 'function' && back.isConnected) back.focus();
   }
 
-  function relanguage() {
+  // Rebuilds the sheet on show in place: same builder, same scroll, the focus kept on "I understand".
+  function refill() {
     if (!dialog || dialog.hidden || !state.builder) return;
     const scroll = card.scrollTop;
     const focusedOk = document.activeElement && document.activeElement.id === 'infoOk';
@@ -131,6 +133,22 @@
     fill();
     card.scrollTop = scroll;
     if (focusedOk && body.querySelector('#infoOk')) body.querySelector('#infoOk').focus();
+  }
+  const relanguage = refill;
+
+  // The monument data may still be loading when the sheet opens (the first start): what the
+  // rules say about it follows once the data is known.
+  let watching = false;
+  function followMonumentData() {
+    const safety = later('CVSafety');
+    if (watching || !safety || typeof safety.dataState !== 'function' || safety.dataState() !== 'loading') return;
+    watching = true;
+    const timer = setInterval(() => {
+      if (safety.dataState() === 'loading') return;
+      clearInterval(timer);
+      watching = false;
+      refill();
+    }, 200);
   }
 
   // ---- keys -------------------------------------------------------------------------------
