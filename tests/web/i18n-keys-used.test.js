@@ -20,9 +20,10 @@ function listIn(file, name) {
 // The layer packs write their own `layers.` table in six languages and build names
 // from pack and entry ids; tests/web/layers-registry.test.js holds that table to
 // every language, so its prefixes are left to it. The finds log's table names its prefix once
-// (tests/web/finds.test.js holds its rows to every language).
+// (tests/web/finds.test.js holds its rows to every language), and the information sheets' table
+// names its prefixes too; the keys themselves are checked where used.
 const OWN_TABLES = new Set(['layers.', 'layers.layerNames.', 'layers.national.', 'layers.licences.',
-  'layers.countries.', 'finds.']);
+  'layers.countries.', 'finds.', 'rules.', 'history.', 'data.', 'foot.']);
 
 // Keys built from a prefix at run time, and every ending the page can give them.
 const DYNAMIC = {

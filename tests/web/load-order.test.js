@@ -75,6 +75,8 @@ const MODULES = [
     publishes: ['CVMeasure'], reads: ['CVUtil', 'CV', 'CVI18n', 'inUSLower48'] },
   { module: 'pins', files: ['pins/strings-pins.js', 'pins/pins-height.js', 'pins/pins-gestures.js', 'pins/pins.js'],
     publishes: ['CVPins'], reads: ['CVUtil', 'CV', 'CORVANE', 'OSGrid', 'CVPinHash'] },
+  { module: 'info', files: ['info/strings-info.js', 'info/info-sheets.js', 'info/info.js'], reads: ['CVUtil', 'CV', 'CVI18n'],
+    optional: ['CVLegalArea', 'CVMonuments', 'CVSafety', 'CVCatalogue', 'CVApi'] },
   { module: 'feedback-rules', files: ['usage/feedback-rules.js'], publishes: ['CVFeedbackRules'] },
   { module: 'feedback', files: ['usage/feedback-queue.js', 'usage/feedback-form.js', 'usage/feedback.js'], publishes: ['CVFeedback'],
     reads: ['CVUtil', 'CVI18n', 'CORVANE', 'CV', 'CVFeedbackRules'], optional: ['CVBeacon', 'CVApi'] },
