@@ -9,6 +9,7 @@
 #include "core/serve_address.h"
 #include "corvane/product_config.h"
 #include "gtk/desktop_host.h"
+#include "gtk/test_hooks.h"
 #include "serve/serve_mode.h"
 
 namespace {
@@ -37,6 +38,7 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  corvane::test_hooks::applyReliefSettings();
   corvane::DesktopOptions desktop;
   const char* serve = nullptr;
   bool optionsEnded = false;

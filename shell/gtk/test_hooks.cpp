@@ -1,5 +1,8 @@
 #include "gtk/test_hooks.h"
 
+#include "relief_host/relief_host.h"
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -74,6 +77,14 @@ std::optional<Opener> recordingOpener() {
 void applySettings(WebKitSettings* settings) {
   const char* console = std::getenv("CORVANE_TEST_CONSOLE");
   if (console && std::string(console) == "1") webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+}
+
+// The tests' fake elevation services make every block on request, slowly on a busy machine:
+// tiles wait for them as long as it takes, unless a test of stalls sets a deadline.
+void applyReliefSettings() {
+  std::chrono::milliseconds deadline = std::chrono::minutes(2);
+  if (const char* ms = std::getenv("CORVANE_TEST_RELIEF_DEADLINE_MS")) deadline = std::chrono::milliseconds(std::atoll(ms));
+  setReliefTileDeadline(deadline);
 }
 
 }  // namespace corvane::test_hooks

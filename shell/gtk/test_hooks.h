@@ -7,6 +7,7 @@
 //   CORVANE_TEST_QUIT=1      close the window afterwards, as the user would
 //   CORVANE_TEST_OPENER_LOG  append outside links to this file instead of opening them
 //   CORVANE_TEST_CONSOLE=1   page errors and policy refusals on stdout
+//   CORVANE_TEST_RELIEF_DEADLINE_MS  a relief tile's elevation deadline (default 2 minutes)
 #pragma once
 
 #include <webkit/webkit.h>
@@ -25,5 +26,8 @@ std::optional<Opener> recordingOpener();
 
 // Turns on console messages on stdout, when asked for.
 void applySettings(WebKitSettings* settings);
+
+// Sets the relief engine's test deadline, before it first runs (window and serve mode).
+void applyReliefSettings();
 
 }  // namespace corvane::test_hooks

@@ -6,5 +6,6 @@ namespace corvane::test_hooks {
 void attachScript(WebKitWebView*, GtkWindow*) {}
 std::optional<Opener> recordingOpener() { return std::nullopt; }
 void applySettings(WebKitSettings*) {}
+void applyReliefSettings() {}
 
 }  // namespace corvane::test_hooks

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "corvane/product_config.h"
 
@@ -81,6 +82,12 @@ std::function<bool()> peerClosed(GSocket* socket) {
   };
 }
 
+namespace {
+std::optional<std::chrono::milliseconds> tileDeadlineSetting;
+}  // namespace
+
+void setReliefTileDeadline(std::chrono::milliseconds deadline) { tileDeadlineSetting = deadline; }
+
 relief::ReliefService& reliefService() {
   static std::unique_ptr<relief::ReliefService> service = [] {
     relief::ReliefSettings settings;
@@ -88,13 +95,7 @@ relief::ReliefService& reliefService() {
     settings.eaOrigin = std::string(product::kEaOrigin);
     settings.fetch = soupFetcher({settings.terrainOrigin, settings.eaOrigin});
     settings.cacheFolder = std::filesystem::path(g_get_user_data_dir()) / std::string(product::kAppId) / "relief-cache";
-#ifdef CORVANE_TEST_HOOKS
-    // The tests' fake elevation services make every block on request, slowly on a busy
-    // machine: tiles wait for them as long as it takes, unless a test of stalls sets a deadline.
-    settings.tileDeadline = std::chrono::minutes(2);
-    if (const char* ms = g_getenv("CORVANE_TEST_RELIEF_DEADLINE_MS"))
-      settings.tileDeadline = std::chrono::milliseconds(g_ascii_strtoll(ms, nullptr, 10));
-#endif
+    if (tileDeadlineSetting) settings.tileDeadline = *tileDeadlineSetting;
     return relief::makeReliefService(settings);
   }();
   return *service;

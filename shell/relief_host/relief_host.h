@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,5 +26,9 @@ std::function<bool()> peerClosed(GSocket* socket);
 // The one engine of this process, made on first use from the compiled-in
 // terrain and Environment Agency origins.
 relief::ReliefService& reliefService();
+
+// How long a tile may wait for its elevation, set before the engine's first use (the test
+// builds' slow fake services need longer than the shipped deadline).
+void setReliefTileDeadline(std::chrono::milliseconds deadline);
 
 }  // namespace corvane
