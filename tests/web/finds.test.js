@@ -251,3 +251,35 @@ test('the finds texts are there in six languages, and plural counts pick their f
     window.happyDOM.close();
   }
 });
+
+test('a database that refuses just after a crash is asked again before the log falls back to memory', async () => {
+  const { P } = page();
+  const parts = P();
+  // Refuses twice, then opens with one stored record.
+  let tries = 0;
+  const record = { v: 1, id: 'a1', title: 'Buckle', lat: 51.4, lon: -1.5, t: '2026-01-01T10:00:00Z' };
+  const flaky = {
+    open() {
+      const request = {};
+      tries += 1;
+      setTimeout(() => {
+        if (tries <= 2) { request.error = new Error('busy'); request.onerror(); return; }
+        request.result = {
+          objectStoreNames: { contains: () => true },
+          transaction: () => {
+            const tx = { objectStore: () => ({ getAll: () => ({ result: [record] }) }) };
+            setTimeout(() => tx.oncomplete(), 0);
+            return tx;
+          },
+        };
+        request.onsuccess();
+      }, 0);
+      return request;
+    },
+  };
+  const opened = await parts.openStore(flaky, [1, 1]);
+  assert.equal(opened.store.kind, 'database');
+  assert.deepEqual([tries, opened.stored.map((r) => r.title)], [3, ['Buckle']]);
+  const refused = await parts.openStore({ open() { throw new Error('gone'); } }, [1, 1]);
+  assert.equal(refused.store.kind, 'memory');
+});

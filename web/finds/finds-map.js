@@ -131,7 +131,7 @@
   function onClick(e) {
     const m = map();
     const measure = window.CV && CV.measure;
-    if (measure && measure.active) return;
+    if (measure && typeof measure.active === 'function' && measure.active()) return;
     if (!S.showPins || !m.getLayer(PIN)) return;
     const { x, y } = e.point;
     const hits = new Set(m.queryRenderedFeatures([[x - 16, y - 16], [x + 16, y + 16]], { layers: [PIN] })

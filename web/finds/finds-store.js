@@ -121,15 +121,28 @@
    * Opens the database and reads every stored record: { store, stored } where `stored` is
    * every record as kept (valid or not). Falls back to the memory store with nothing stored.
    */
-  async function openStore(factory = window.indexedDB) {
-    try {
-      if (!factory || typeof factory.open !== 'function') throw new Error('no object database');
-      const store = databaseStore(await openDatabase(factory));
-      const stored = await store.loadAll();
-      return { store, stored: Array.isArray(stored) ? stored : [] };
-    } catch (e) {
-      console.warn('finds: browser storage unavailable', e && e.message);
+  // Right after a crash the database can refuse for a moment while the browser lets go of the
+  // dead page's connection; a log that gave up at once would hide every saved find and keep new
+  // ones in memory only, so it asks again a few times first.
+  const OPEN_WAITS_MS = [250, 750, 2000];
+
+  async function openStore(factory = window.indexedDB, waits = OPEN_WAITS_MS) {
+    if (!factory || typeof factory.open !== 'function') {
+      console.warn('finds: browser storage unavailable');
       return { store: memoryStore(), stored: [] };
+    }
+    for (let attempt = 0; ; attempt++) {
+      try {
+        const store = databaseStore(await openDatabase(factory));
+        const stored = await store.loadAll();
+        return { store, stored: Array.isArray(stored) ? stored : [] };
+      } catch (e) {
+        if (attempt >= waits.length) {
+          console.warn('finds: browser storage unavailable', e && e.message);
+          return { store: memoryStore(), stored: [] };
+        }
+        await new Promise((resolve) => setTimeout(resolve, waits[attempt]));
+      }
     }
   }
 

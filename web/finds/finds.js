@@ -2,7 +2,7 @@
 // list and edit them, and pins on the map. It loads every record at start, sweeps photo files
 // that no record names, and tells the page when the records change:
 //   fires   cv-finds-change (loaded, saved, deleted), cv:find-saved (after each save)
-//   reads   CV.map, CV.toast, CV.lastFix, CV.measure.active, CV.pins.setVisible, CV.monumentNear,
+//   reads   CV.map, CV.toast, CV.lastFix, CV.measure.active(), CV.pins.setVisible, CV.monumentNear,
 //           OSGrid, CVI18n, CVBeacon.count, CVEngagement.success/error (each looked up when used)
 // Its own files share their parts; the exports (pins-export) attach themselves to its export buttons.
 (() => {
