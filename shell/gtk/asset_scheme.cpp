@@ -12,7 +12,8 @@
 namespace corvane {
 namespace {
 
-void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, AssetResponse answer) {
+void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, AssetResponse answer,
+            const std::string& cacheControl = {}) {
   auto* body = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, body);
@@ -25,6 +26,7 @@ void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, Asset
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", answer.contentType.c_str());
   if (answer.withPolicy) soup_message_headers_append(headers, "Content-Security-Policy", config.contentPolicy.c_str());
+  if (!cacheControl.empty()) soup_message_headers_append(headers, "Cache-Control", cacheControl.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -63,7 +65,8 @@ void answerRelief(WebKitURISchemeRequest* request, const CompiledConfig& config,
                              g_object_weak_unref(G_OBJECT(req), requestGone, job->notice);
                              delete job->notice;
                              finish(req, *job->config,
-                                    {job->answer.status, job->answer.contentType, std::move(job->answer.body), false});
+                                    {job->answer.status, job->answer.contentType, std::move(job->answer.body), false},
+                                    job->answer.cacheControl);
                              g_object_unref(req);
                            },
                            nullptr);
