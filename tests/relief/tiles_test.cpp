@@ -33,6 +33,11 @@ TEST(TilePath, OnlyWellFormedTilesOfTheFiveViewsAtZoom14To17) {
       {"/pro/svf/15/99999999999/1.webp", false},
       {"/pro/svf/15/1x/1.webp", false},
       {"/pro/", false},
+      {"/pro/svf/15/01/1.webp", false},            // one address per tile
+      {"/pro/svf/15/1/00.webp", false},
+      {"/pro/svf/015/1/1.webp", false},
+      {"/pro/svf/15/-0/1.webp", false},
+      {"/pro/svf/15/0/0.webp", true},
   };
   for (const Case& c : cases) EXPECT_EQ(parseTilePath(c.path).has_value(), c.ok) << c.path;
 }
