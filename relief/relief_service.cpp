@@ -34,8 +34,7 @@ std::string finishedKey(const TileAddress& t) {
 }
 
 ReliefAnswer finishedAnswer(std::string webp) {
-  const int status = webp.empty() ? 204 : 200;
-  return {status, "image/webp", std::move(webp), std::string(kFinishedTileCacheControl)};
+  return {200, "image/webp", std::move(webp), std::string(kFinishedTileCacheControl)};
 }
 
 std::ptrdiff_t workers() {
@@ -102,8 +101,8 @@ ReliefAnswer ReliefService::answer(std::string_view path, std::function<bool()> 
   if (limit.wasDropped()) return gone;
   if (failed && limit.passed()) return plain(504, "Elevation for this tile did not come in time.\n");
   if (failed) return plain(502, "Elevation for this tile could not be fetched.\n");
-  finished_->put(key, {});
-  return finishedAnswer({});
+  // Not kept: "no ground here" is asked of the servers again after a while.
+  return {204, "image/webp", {}, std::string(kEmptyTileCacheControl)};
 }
 
 std::unique_ptr<ReliefService> makeReliefService(const ReliefSettings& s) {

@@ -30,6 +30,8 @@ struct ReliefAnswer {
 
 // How long a viewer may keep a finished tile: the ground changes slowly.
 inline constexpr std::string_view kFinishedTileCacheControl = "max-age=86400";
+// An empty tile only as long as the sources' "nothing here" is believed.
+inline constexpr std::string_view kEmptyTileCacheControl = "max-age=300";
 
 struct ReliefSettings {
   std::string terrainOrigin;  // empty: no terrain tiles
