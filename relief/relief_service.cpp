@@ -88,7 +88,7 @@ ReliefAnswer ReliefService::answer(std::string_view path, std::function<bool()> 
     }
     std::string webp;
     try {
-      webp = encodeWebp(renderView(tile->view, grid, margin));
+      webp = encodeWebp(renderView(tile->view, grid, margin, tile->z));
     } catch (...) {
     }
     computing_.release();

@@ -74,7 +74,7 @@ int marginFor(int z, std::int64_t y, double metres) {
 }
 
 int marginFor(int z, std::int64_t y) {
-  return marginFor(z, y, std::max(tuning::kLocalReliefRadius, tuning::kSkyViewRadius));
+  return marginFor(z, y, std::max(tuning::kLocalReliefRadius, tuning::kSkyViewRadius) * tuning::radiusScale(z));
 }
 
 PixelWindow tileWindow(int z, std::int64_t x, std::int64_t y, int margin) {
