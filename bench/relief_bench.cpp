@@ -133,7 +133,7 @@ void BM_WebpEncode(benchmark::State& state) {
   const View view = kViews[state.range(0)];
   const Rgba image = renderView(view, g, margin);
   std::size_t bytes = 0;
-  for (auto _ : state) bytes = encodeWebp(image).size();
+  for (auto _ : state) bytes = encodeWebp(image, encodingFor(view)).size();
   state.SetLabel(std::string(viewName(view)) + ", " + std::to_string(bytes) + " bytes");
 }
 BENCHMARK(BM_WebpEncode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);

@@ -26,7 +26,7 @@ bool tileHasData(const ElevationGrid& grid, int margin) {
 ReliefAnswer plain(int status, std::string text) { return {status, "text/plain; charset=utf-8", std::move(text)}; }
 
 // Bumped when the views' maths or encoding changes, so tiles kept by an older build are not shown.
-constexpr std::string_view kFinishedTileVersion = "1";
+constexpr std::string_view kFinishedTileVersion = "2";
 
 std::string finishedKey(const TileAddress& t) {
   return std::string(kFinishedTileVersion) + "/" + std::string(viewName(t.view)) + "/" + std::to_string(t.z) + "/" +
@@ -88,7 +88,7 @@ ReliefAnswer ReliefService::answer(std::string_view path, std::function<bool()> 
     }
     std::string webp;
     try {
-      webp = encodeWebp(renderView(tile->view, grid, margin, tile->z));
+      webp = encodeWebp(renderView(tile->view, grid, margin, tile->z), encodingFor(tile->view));
     } catch (...) {
     }
     computing_.release();

@@ -5,17 +5,36 @@
 
 namespace corvane::relief {
 
-std::string encodeWebp(const Rgba& image) {
+std::string encodeWebp(const Rgba& image) { return encodeWebp(image, WebpEncoding{}); }
+
+// Measured on a zoom 17 tile of earthworks (bench ground), one core: lossy (quality 85) moved
+// pixels by 4-6 levels at the 99th percentile in the grey views and by 9 (at most 29) in local
+// relief, whose halved colour resolution fades a narrow ditch's blue. Lossless costs nothing in
+// error and, at the method given, about the time of lossy; in size 1.1-1.3 KB -> 1.2-2.3 KB
+// for the grey views, 2.6 -> 6.7 KB for local relief. Tiles are small and kept, so exactness wins.
+WebpEncoding encodingFor(View view) {
+  switch (view) {
+    case View::Slrm:
+    case View::Combined:
+      return {true, 0};  // method 1 saves little here and costs 5-15 ms
+    default:
+      return {true, 1};  // a third smaller than method 0 for about 3 ms
+  }
+}
+
+std::string encodeWebp(const Rgba& image, const WebpEncoding& encoding) {
   WebPConfig config;
   if (!WebPConfigInit(&config)) return {};
-  config.quality = 85;
-  config.method = 2;  // a fair size for a fraction of the time of the default 4
+  config.lossless = encoding.lossless ? 1 : 0;
+  config.quality = encoding.lossless ? 25 : 85;  // lossless: effort; lossy: fidelity
+  config.method = encoding.method;
   config.alpha_quality = 100;
+  config.exact = 0;  // colour under fully transparent pixels may be dropped
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) return {};
   picture.width = image.width;
   picture.height = image.height;
-  picture.use_argb = 0;
+  picture.use_argb = encoding.lossless ? 1 : 0;
   if (!WebPPictureImportRGBA(&picture, image.pixels.data(), image.width * 4)) {
     WebPPictureFree(&picture);
     return {};
