@@ -7,19 +7,16 @@ namespace corvane::relief {
 
 std::string encodeWebp(const Rgba& image) { return encodeWebp(image, WebpEncoding{}); }
 
-// Measured on a zoom 17 tile of earthworks (bench ground), one core: lossy (quality 85) moved
-// pixels by 4-6 levels at the 99th percentile in the grey views and by 9 (at most 29) in local
-// relief, whose halved colour resolution fades a narrow ditch's blue. Lossless costs nothing in
-// error and, at the method given, about the time of lossy; in size 1.1-1.3 KB -> 1.2-2.3 KB
-// for the grey views, 2.6 -> 6.7 KB for local relief. Tiles are small and kept, so exactness wins.
+// Measured on a zoom 17 tile of earthworks (bench ground), one core: lossy (quality 85, method
+// 2) moved pixels by 4-6 levels at the 99th percentile in the grey views and by 9 (at most 29)
+// in local relief, whose halved colour resolution fades a narrow ditch's blue. Lossless at
+// method 0 moves none, encodes in about 1 ms (as lossy), and weighs 1.7-2.6 KB against 1.1-2.0
+// KB for the grey views, 6.7 against 2.6 KB for local relief. Method 1 saved up to a third of
+// the size of the grey views for 8-9 ms more per tile, more than shade's whole compute.
+// Tiles are small and kept, so every view is exact and fast.
 WebpEncoding encodingFor(View view) {
-  switch (view) {
-    case View::Slrm:
-    case View::Combined:
-      return {true, 0};  // method 1 saves little here and costs 5-15 ms
-    default:
-      return {true, 1};  // a third smaller than method 0 for about 3 ms
-  }
+  (void)view;  // the same choice for every view, measured per view above
+  return {true, 0};
 }
 
 std::string encodeWebp(const Rgba& image, const WebpEncoding& encoding) {
