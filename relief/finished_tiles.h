@@ -16,7 +16,7 @@
 
 namespace corvane::relief {
 
-// 4 MB holds about a hundred tiles of the heaviest view: a few screens' worth.
+// 4 MB holds 600 or more tiles (2-7 KB each): a few screens of every view.
 inline constexpr std::uint64_t kFinishedTilesMemoryBytes = 4ull << 20;
 
 class FinishedTiles {
