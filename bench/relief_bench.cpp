@@ -133,7 +133,7 @@ void BM_WebpEncode(benchmark::State& state) {
   const View view = kViews[state.range(0)];
   const Rgba image = renderView(view, g, margin);
   std::size_t bytes = 0;
-  for (auto _ : state) bytes = encodeWebp(image).size();
+  for (auto _ : state) bytes = encodeWebp(image, encodingFor(view)).size();
   state.SetLabel(std::string(viewName(view)) + ", " + std::to_string(bytes) + " bytes");
 }
 BENCHMARK(BM_WebpEncode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
@@ -165,6 +165,7 @@ void BM_TileFromDiskCache(benchmark::State& state) {
   int status = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    fs::remove_all(cache / "tiles");  // computed from the elevation, not a kept tile
     auto service = makeReliefService({"", "http://ea.test", offline, cache});
     state.ResumeTiming();
     status = service->answer(path).status;
@@ -172,6 +173,24 @@ void BM_TileFromDiskCache(benchmark::State& state) {
   state.SetLabel(std::string(viewName(view)) + (status == 200 ? "" : " FAILED " + std::to_string(status)));
 }
 BENCHMARK(BM_TileFromDiskCache)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// A revisit after a restart: the finished tile read back from the disk.
+void BM_FinishedTileFromDisk(benchmark::State& state) {
+  const fs::path cache = filledCache();
+  const View view = kViews[state.range(0)];
+  const std::string path = "/pro/" + std::string(viewName(view)) + "/17/64892/43120.webp";
+  auto offline = [](const std::string&) { return FetchResult{0, "", "", "offline"}; };
+  makeReliefService({"", "http://ea.test", offline, cache})->answer(path);
+  int status = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto service = makeReliefService({"", "http://ea.test", offline, cache});
+    state.ResumeTiming();
+    status = service->answer(path).status;
+  }
+  state.SetLabel(std::string(viewName(view)) + (status == 200 ? "" : " FAILED " + std::to_string(status)));
+}
+BENCHMARK(BM_FinishedTileFromDisk)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

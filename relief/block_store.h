@@ -2,6 +2,7 @@
 // one load at a time per block: neighbouring tiles asked together share it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,8 @@ class BlockStore {
   struct Loaded {
     std::shared_ptr<const Block> block;  // null: nothing here
     bool keep = true;                    // false for failures, which are tried again next time
+    // Kept only this long when set: "nothing here" from a server may be a passing fault.
+    std::chrono::steady_clock::duration keepFor{};
   };
 
   explicit BlockStore(std::size_t capacity) : state_(std::make_shared<State>(capacity)) {}
@@ -57,6 +60,10 @@ class BlockStore {
 
     Claim claim(const std::string& key) {
       std::lock_guard lock(mutex);
+      if (auto it = map.find(key); it != map.end() && std::chrono::steady_clock::now() >= it->second.expires) {
+        order.erase(it->second.position);
+        map.erase(it);
+      }
       if (auto it = map.find(key); it != map.end()) {
         order.splice(order.begin(), order, it->second.position);
         return {it->second.result, nullptr, it->second.serial, false};
@@ -80,13 +87,17 @@ class BlockStore {
       } catch (...) {
         result = {nullptr, false};
       }
-      if (!result.keep) {
-        // Gone before anyone sees the failure, so whoever asks after it loads afresh. Only this
+      if (!result.keep || result.keepFor.count() > 0) {
+        // A failure is gone before anyone sees it, so whoever asks after it loads afresh. Only this
         // load's own entry: the key may have been dropped and asked for again since.
         std::lock_guard lock(self->mutex);
         if (auto it = self->map.find(key); it != self->map.end() && it->second.serial == claim.serial) {
-          self->order.erase(it->second.position);
-          self->map.erase(it);
+          if (result.keep) {
+            it->second.expires = std::chrono::steady_clock::now() + result.keepFor;
+          } else {
+            self->order.erase(it->second.position);
+            self->map.erase(it);
+          }
         }
       }
       claim.promise->set_value(result);
@@ -97,6 +108,7 @@ class BlockStore {
       std::shared_future<Loaded> result;
       std::list<std::string>::iterator position;
       std::uint64_t serial = 0;
+      std::chrono::steady_clock::time_point expires = std::chrono::steady_clock::time_point::max();
     };
     std::size_t capacity;
     std::mutex mutex;

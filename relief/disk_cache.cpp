@@ -88,6 +88,11 @@ void DiskCache::disable(const std::string& why) {
   enabled_ = false;
 }
 
+void DiskCache::writeFailedLocked() {
+  if (!writeFailureSaid_) std::fprintf(stderr, "corvane-maps: cannot write in the cache %s\n", folder_.string().c_str());
+  writeFailureSaid_ = true;
+}
+
 std::optional<std::string> DiskCache::get(const std::string& key) {
   std::lock_guard lock(mutex_);
   if (!enabled_) return std::nullopt;
@@ -133,7 +138,7 @@ void DiskCache::put(const std::string& key, std::string_view bytes) {
     if (!out) {
       std::error_code ec;
       fs::remove(part, ec);
-      disable("cannot write in " + folder_.string());
+      writeFailedLocked();
       return;
     }
   }
@@ -141,7 +146,7 @@ void DiskCache::put(const std::string& key, std::string_view bytes) {
   fs::rename(part, folder_ / file, ec);
   if (ec) {
     fs::remove(part, ec);
-    disable("cannot write in " + folder_.string());
+    writeFailedLocked();
     return;
   }
   order_.push_front({file, size});

@@ -1,6 +1,7 @@
 // A bounded folder of fetched elevation files; the least recently used go
-// first when it is full. Any failure to create, read or write it turns caching
-// off for the rest of the run: fetching still works, only slower.
+// first when it is full. A folder that cannot be created turns caching off for
+// the run; a write that fails loses only that entry (a full disk may clear), and
+// reading goes on. Fetching works either way, only slower.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@ class DiskCache {
     std::uint64_t size;
   };
   void disable(const std::string& why);
+  void writeFailedLocked();
   void evictLocked(std::uint64_t incoming);
   static std::string fileNameFor(const std::string& key);
 
@@ -38,6 +40,7 @@ class DiskCache {
   std::uint64_t maxBytes_;
   mutable std::mutex mutex_;
   bool enabled_ = true;
+  bool writeFailureSaid_ = false;
   std::uint64_t total_ = 0;
   std::list<Entry> order_;  // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> byFile_;

@@ -138,7 +138,7 @@ Loaded loadBlock(const std::string& origin, const Fetcher& fetch, const std::sha
     if (auto bytes = cache->get(url))
       if (auto block = readGeoTiff(*bytes)) return {std::make_shared<const GridBlock>(std::move(*block)), true};
   FetchResult got = fetch(url);
-  if (got.status == 404 || got.status == 204) return {nullptr, true};
+  if (got.status == 404 || got.status == 204) return {nullptr, true, kMissingBlockRetry};
   if (got.status != 200) return {nullptr, false};
   auto block = readGeoTiff(got.body);
   if (!block) return {nullptr, false};  // a WCS error document or a damaged file: not kept

@@ -17,6 +17,8 @@ inline constexpr std::chrono::milliseconds kTileDeadline{5000};
 // How often a waiting tile asks whether the page still wants it: a tenth of a second frees the
 // worker soon after the map has moved on, for the price of a cheap check.
 inline constexpr std::chrono::milliseconds kDroppedPoll{100};
+// A server's "no block here" is believed this long, then asked again: it may have been a passing fault.
+inline constexpr std::chrono::minutes kMissingBlockRetry{5};
 
 struct FillLimit {
   using Clock = std::chrono::steady_clock;

@@ -25,6 +25,18 @@ bool tileHasData(const ElevationGrid& grid, int margin) {
 
 ReliefAnswer plain(int status, std::string text) { return {status, "text/plain; charset=utf-8", std::move(text)}; }
 
+// Bumped when the views' maths or encoding changes, so tiles kept by an older build are not shown.
+constexpr std::string_view kFinishedTileVersion = "2";
+
+std::string finishedKey(const TileAddress& t) {
+  return std::string(kFinishedTileVersion) + "/" + std::string(viewName(t.view)) + "/" + std::to_string(t.z) + "/" +
+         std::to_string(t.x) + "/" + std::to_string(t.y);
+}
+
+ReliefAnswer finishedAnswer(std::string webp) {
+  return {200, "image/webp", std::move(webp), std::string(kFinishedTileCacheControl)};
+}
+
 std::ptrdiff_t workers() {
   return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 1, 64);
 }
@@ -37,9 +49,14 @@ ReliefService::ReliefService(std::vector<std::unique_ptr<ElevationSource>> sourc
 
 ReliefAnswer ReliefService::answer(std::string_view path) { return answer(path, nullptr); }
 
+void ReliefService::keepFinishedTilesIn(std::shared_ptr<FinishedTiles> store) { finished_ = std::move(store); }
+
 ReliefAnswer ReliefService::answer(std::string_view path, std::function<bool()> dropped) {
   const auto tile = parseTilePath(path);
   if (!tile) return plain(404, "No such relief tile.\n");
+  if (dropped && dropped()) return plain(499, "The tile is no longer wanted.\n");
+  const std::string key = finishedKey(*tile);
+  if (auto kept = finished_->get(key)) return finishedAnswer(std::move(*kept));
   FillLimit limit{FillLimit::Clock::now() + tileDeadline_, std::move(dropped)};
   const ReliefAnswer gone = plain(499, "The tile is no longer wanted.\n");
   // The ground the views read, and beyond it the band over which one source eases into the next.
@@ -71,17 +88,21 @@ ReliefAnswer ReliefService::answer(std::string_view path, std::function<bool()> 
     }
     std::string webp;
     try {
-      webp = encodeWebp(renderView(tile->view, grid, margin));
+      webp = encodeWebp(renderView(tile->view, grid, margin, tile->z), encodingFor(tile->view));
     } catch (...) {
     }
     computing_.release();
     if (webp.empty()) return plain(500, "The relief tile could not be made.\n");
-    return {200, "image/webp", std::move(webp)};
+    // A tile drawn while a better source failed is shown but not kept: the next ask may do better.
+    if (failed) return {200, "image/webp", std::move(webp)};
+    finished_->put(key, webp);
+    return finishedAnswer(std::move(webp));
   }
   if (limit.wasDropped()) return gone;
   if (failed && limit.passed()) return plain(504, "Elevation for this tile did not come in time.\n");
   if (failed) return plain(502, "Elevation for this tile could not be fetched.\n");
-  return {204, "image/webp", {}};
+  // Not kept: "no ground here" is asked of the servers again after a while.
+  return {204, "image/webp", {}, std::string(kEmptyTileCacheControl)};
 }
 
 ReliefService::Filled ReliefService::fill(const PixelWindow& window, ElevationGrid& grid) {
@@ -107,7 +128,9 @@ std::unique_ptr<ReliefService> makeReliefService(const ReliefSettings& s) {
   if (!s.terrainOrigin.empty())
     sources.push_back(
         std::make_unique<TerrainSource>(s.terrainOrigin, s.fetch, cacheIn("terrain", s.terrainCacheBytes)));
-  return std::make_unique<ReliefService>(std::move(sources), s.tileDeadline);
+  auto service = std::make_unique<ReliefService>(std::move(sources), s.tileDeadline);
+  service->keepFinishedTilesIn(std::make_shared<FinishedTiles>(kFinishedTilesMemoryBytes, cacheIn("tiles", s.tileCacheBytes)));
+  return service;
 }
 
 }  // namespace corvane::relief

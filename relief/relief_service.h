@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "relief/elevation_source.h"
+#include "relief/finished_tiles.h"
 
 namespace corvane::relief {
 
@@ -23,7 +24,14 @@ struct ReliefAnswer {
   int status = 200;
   std::string contentType;
   std::string body;
+  // For the HTTP "Cache-Control" header: finished tiles may be kept, failures never.
+  std::string cacheControl = "no-store";
 };
+
+// How long a viewer may keep a finished tile: the ground changes slowly.
+inline constexpr std::string_view kFinishedTileCacheControl = "max-age=86400";
+// An empty tile only as long as the sources' "nothing here" is believed.
+inline constexpr std::string_view kEmptyTileCacheControl = "max-age=300";
 
 struct ReliefSettings {
   std::string terrainOrigin;  // empty: no terrain tiles
@@ -32,6 +40,7 @@ struct ReliefSettings {
   std::filesystem::path cacheFolder;  // empty: no disk cache
   std::uint64_t terrainCacheBytes = 256ull << 20;
   std::uint64_t eaCacheBytes = 512ull << 20;
+  std::uint64_t tileCacheBytes = 256ull << 20;  // finished tiles on disk
   std::chrono::milliseconds tileDeadline = kTileDeadline;
 };
 
@@ -44,6 +53,8 @@ class ReliefService {
   // The same, for an asker that may go away: `dropped` (called from worker threads, so cheap
   // and thread-safe) says so, and the tile then stops waiting and is not computed.
   ReliefAnswer answer(std::string_view path, std::function<bool()> dropped);
+  // Where finished tiles are kept (by default a bounded memory store); set before the first answer.
+  void keepFinishedTilesIn(std::shared_ptr<FinishedTiles> store);
 
   // Elevation for any window (a print sheet, not only a tile) from the first
   // source that serves it and has data there; `sourceName` says which.
@@ -57,6 +68,7 @@ class ReliefService {
   std::vector<std::unique_ptr<ElevationSource>> sources_;
   std::chrono::milliseconds tileDeadline_;
   std::counting_semaphore<64> computing_;
+  std::shared_ptr<FinishedTiles> finished_ = std::make_shared<FinishedTiles>();
 };
 
 // England's 1 m model first (where it serves), then the terrain tiles.

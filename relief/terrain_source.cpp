@@ -42,7 +42,7 @@ Loaded loadTile(const std::string& origin, const Fetcher& fetch, const std::shar
       if (auto block = toBlock(*bytes)) return {block, true};
   }
   FetchResult got = fetch(url);
-  if (got.status == 404 || got.status == 204) return {nullptr, true};  // no tile: sea or outside the model
+  if (got.status == 404 || got.status == 204) return {nullptr, true, kMissingBlockRetry};  // no tile: sea or outside the model
   if (got.status != 200) return {nullptr, false};
   auto block = toBlock(got.body);
   if (!block) return {nullptr, false};  // damaged or truncated: not kept, asked again later

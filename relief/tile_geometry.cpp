@@ -14,6 +14,8 @@ constexpr std::array<std::string_view, 5> kViewNames = {"hillshade", "detail", "
 
 std::optional<std::int64_t> readNumber(std::string_view text) {
   if (text.empty() || text.size() > 7) return std::nullopt;
+  // One address per tile: no sign, no leading zeros.
+  if (text[0] < '0' || text[0] > '9' || (text[0] == '0' && text.size() > 1)) return std::nullopt;
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -72,7 +74,7 @@ int marginFor(int z, std::int64_t y, double metres) {
 }
 
 int marginFor(int z, std::int64_t y) {
-  return marginFor(z, y, std::max(tuning::kLocalReliefRadius, tuning::kSkyViewRadius));
+  return marginFor(z, y, std::max(tuning::kLocalReliefRadius, tuning::kSkyViewRadius) * tuning::radiusScale(z));
 }
 
 PixelWindow tileWindow(int z, std::int64_t x, std::int64_t y, int margin) {

@@ -30,6 +30,18 @@ inline constexpr int kSkyViewDirections = 16;
 inline constexpr double kSkyViewRadius = 10.0;
 inline constexpr double kSkyViewDark = 0.75;
 
+// Zoom: the radii above are ground distances chosen for 1 m ground seen at zoom
+// 16 and 17 (pixels of about 1.5 and 0.75 m in Britain). Below zoom 16 they grow
+// with the pixel, doubling per zoom, so they reach as many pixels as at 16: at
+// zoom 14, 40 m for sky-view and 80 m for local relief (7 and 14 pixels of about
+// 6 m). Held at 10 m and 20 m they would span 1-2 and 3-4 pixels, within the
+// ground's own smoothing at that scale, and both views would be nearly blank.
+// The price: at zooms 14 and 15 the views show larger forms (field banks,
+// hollow ways, barrows) rather than small earthworks, which those pixels cannot
+// show anyway. The display ranges stay, so the views read alike across zooms.
+inline constexpr int kRadiusZoom = 16;
+constexpr double radiusScale(int zoom) { return zoom >= kRadiusZoom ? 1.0 : double(1 << (kRadiusZoom - zoom)); }
+
 // Combined: sky-view as the base, multiplied by slope (white flat, black at
 // 45 degrees) at half strength, then the shade laid over at 40%.
 inline constexpr double kCombinedSlopeSpan = 45.0;

@@ -171,23 +171,25 @@ Field localRelief(const ElevationGrid& grid, int margin, double radius) {
 Field skyView(const ElevationGrid& grid, int margin, double radius, int directions) {
   const int W = grid.width, H = grid.height;
   const int w = W - 2 * margin, h = H - 2 * margin;
-  // Steps along each direction, as whole-pixel offsets at growing distance.
+  // Steps of one pixel along each direction, read between pixels (bilinear): rounding to whole
+  // pixels bends the rays and reads slopes darker than they are.
   struct Step {
-    int dx, dy;
-    double pixels;
+    int dx, dy;            // the top-left pixel of the four around the sample
+    double fx, fy;         // where the sample sits between them
+    double pixels;         // its distance
   };
   std::vector<std::vector<Step>> rays(directions);
-  const int longest = margin - 1;
+  const int longest = margin - 2;
   for (int k = 0; k < directions; ++k) {
     const double angle = 2.0 * M_PI * k / directions;
-    int lastX = 0, lastY = 0;
+    const double ex = std::sin(angle), ey = -std::cos(angle);
     for (int s = 1; s <= longest; ++s) {
-      const int dx = static_cast<int>(std::lround(s * std::sin(angle)));
-      const int dy = static_cast<int>(std::lround(-s * std::cos(angle)));
-      if ((dx == lastX && dy == lastY) || std::max(std::abs(dx), std::abs(dy)) > longest) continue;
-      rays[k].push_back({dx, dy, std::hypot(dx, dy)});
-      lastX = dx;
-      lastY = dy;
+      // Snap values within rounding of a whole pixel, so rays along the grid read pixels exactly.
+      double px = s * ex, py = s * ey;
+      if (std::abs(px - std::round(px)) < 1e-9) px = std::round(px);
+      if (std::abs(py - std::round(py)) < 1e-9) py = std::round(py);
+      const double x0 = std::floor(px), y0 = std::floor(py);
+      rays[k].push_back({int(x0), int(y0), px - x0, py - y0, double(s)});
     }
   }
   Field out(static_cast<std::size_t>(w) * h, kNoData);
@@ -214,8 +216,11 @@ Field skyView(const ElevationGrid& grid, int margin, double radius, int directio
         const Step* st = rays[k].data();
         const double* inv = inverse[k].data();
         for (int s = 0; s < count[k]; ++s) {
-          const float v = grid.z[static_cast<std::size_t>(y + st[s].dy) * W + x + st[s].dx];
-          const double t = (double(v) - here) * inv[s];
+          const float* a = &grid.z[static_cast<std::size_t>(y + st[s].dy) * W + x + st[s].dx];
+          const double fx = st[s].fx, fy = st[s].fy;
+          double v = (1.0 - fy) * ((1.0 - fx) * a[0] + (fx > 0 ? fx * a[1] : 0.0));
+          if (fy > 0) v += fy * ((1.0 - fx) * a[W] + (fx > 0 ? fx * a[W + 1] : 0.0));
+          const double t = (v - here) * inv[s];
           if (t > steepest) steepest = t;  // NaN compares false: a gap hides nothing
         }
         hidden += steepest / std::sqrt(1.0 + steepest * steepest);  // sin of the horizon angle
@@ -269,7 +274,13 @@ ShadeSettings multiLight(double altitude, double exaggeration) {
 }  // namespace
 
 Rgba renderView(View view, const ElevationGrid& grid, int margin) {
+  return renderView(view, grid, margin, tuning::kRadiusZoom);
+}
+
+Rgba renderView(View view, const ElevationGrid& grid, int margin, int zoom) {
   using namespace tuning;
+  const double skyRadius = kSkyViewRadius * radiusScale(zoom);
+  const double reliefRadius = kLocalReliefRadius * radiusScale(zoom);
   const int w = grid.width - 2 * margin, h = grid.height - 2 * margin;
   switch (view) {
     case View::Hillshade:
@@ -277,15 +288,15 @@ Rgba renderView(View view, const ElevationGrid& grid, int margin) {
     case View::Detail:
       return greyImage(shade(grid, margin, multiLight(kDetailAltitude, kDetailExaggeration)), w, h);
     case View::Slrm:
-      return divergingImage(localRelief(grid, margin, kLocalReliefRadius), w, h, kLocalReliefRange);
+      return divergingImage(localRelief(grid, margin, reliefRadius), w, h, kLocalReliefRange);
     case View::Svf: {
-      Field f = skyView(grid, margin, kSkyViewRadius, kSkyViewDirections);
+      Field f = skyView(grid, margin, skyRadius, kSkyViewDirections);
       for (float& v : f)
         if (!std::isnan(v)) v = float(unitBetween(v, kSkyViewDark, 1.0));
       return greyImage(f, w, h);
     }
     case View::Combined: {
-      Field sky = skyView(grid, margin, kSkyViewRadius, kSkyViewDirections);
+      Field sky = skyView(grid, margin, skyRadius, kSkyViewDirections);
       const Field steep = slope(grid, margin);
       const Field light = shade(grid, margin, multiLight(kShadeAltitude, 1.0));
       for (std::size_t p = 0; p < sky.size(); ++p) {

@@ -35,5 +35,8 @@ struct Rgba {
 };
 
 Rgba renderView(View view, const ElevationGrid& grid, int margin);
+// The same for a tile of `zoom`, the radii scaled to it (view_tuning.h); the one above is for
+// zoom 16 and finer.
+Rgba renderView(View view, const ElevationGrid& grid, int margin, int zoom);
 
 }  // namespace corvane::relief

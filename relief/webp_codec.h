@@ -12,6 +12,14 @@ namespace corvane::relief {
 // Lossy WebP with an exact alpha plane (no-data edges stay crisp).
 std::string encodeWebp(const Rgba& image);
 
+struct WebpEncoding {
+  bool lossless = false;
+  int method = 2;  // 0 fastest .. 6 smallest
+};
+std::string encodeWebp(const Rgba& image, const WebpEncoding& encoding);
+// Each view's encoding, chosen by measured error and size (webp_codec.cpp).
+WebpEncoding encodingFor(View view);
+
 struct DecodedImage {
   int width = 0, height = 0;
   std::string rgb;  // 3 bytes a pixel

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/asset_request.h"
 #include "core/service_paths.h"
@@ -16,7 +18,7 @@ namespace corvane {
 namespace {
 
 void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, AssetResponse answer,
-            const std::string& printTitle = {}) {
+            const std::vector<std::pair<std::string, std::string>>& extraHeaders = {}) {
   auto* body = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, body);
@@ -29,7 +31,8 @@ void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, Asset
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", answer.contentType.c_str());
   if (answer.withPolicy) soup_message_headers_append(headers, "Content-Security-Policy", config.contentPolicy.c_str());
-  if (!printTitle.empty()) soup_message_headers_append(headers, "X-Print-Title", printTitle.c_str());
+  for (const auto& [name, value] : extraHeaders)
+    if (!value.empty()) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -68,7 +71,8 @@ void answerRelief(WebKitURISchemeRequest* request, const CompiledConfig& config,
                              g_object_weak_unref(G_OBJECT(req), requestGone, job->notice);
                              delete job->notice;
                              finish(req, *job->config,
-                                    {job->answer.status, job->answer.contentType, std::move(job->answer.body), false});
+                                    {job->answer.status, job->answer.contentType, std::move(job->answer.body), false},
+                                    {{"Cache-Control", job->answer.cacheControl}});
                              g_object_unref(req);
                            },
                            nullptr);
@@ -103,7 +107,7 @@ void answerPrint(WebKitURISchemeRequest* request, const CompiledConfig& config, 
                              auto* job = static_cast<PrintJob*>(g_task_get_task_data(G_TASK(result)));
                              finish(req, *job->config,
                                     {job->answer.status, job->answer.contentType, std::move(job->answer.body), false},
-                                    job->answer.printTitle);
+                                    {{"X-Print-Title", job->answer.printTitle}});
                              g_object_unref(req);
                            },
                            g_object_ref(request));

@@ -40,6 +40,8 @@ void answerRelief(SoupServerMessage* msg, const char* path) {
                            [](GObject*, GAsyncResult* result, gpointer) {
                              auto* job = static_cast<ReliefJob*>(g_task_get_task_data(G_TASK(result)));
                              soup_server_message_set_status(job->msg, static_cast<guint>(job->answer.status), nullptr);
+                             soup_message_headers_replace(soup_server_message_get_response_headers(job->msg),
+                                                          "Cache-Control", job->answer.cacheControl.c_str());
                              if (job->answer.status != 204)
                                soup_server_message_set_response(job->msg, job->answer.contentType.c_str(),
                                                                 SOUP_MEMORY_COPY, job->answer.body.data(),

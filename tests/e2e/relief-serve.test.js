@@ -46,6 +46,7 @@ test('--serve makes the five views from elevation and answers bad requests plain
     const answer = await fetch(base + path(view, fort));
     assert.equal(answer.status, 200, view);
     assert.equal(answer.headers.get('content-type'), 'image/webp', view);
+    assert.equal(answer.headers.get('cache-control'), 'max-age=86400', `${view}: a finished tile may be kept`);
     const image = decodeWebp(Buffer.from(await answer.arrayBuffer()));
     assert.deepEqual([image.width, image.height], [256, 256], view);
     const greys = new Set();
@@ -59,6 +60,12 @@ test('--serve makes the five views from elevation and answers bad requests plain
   assert.ok(wcsCalls >= 1 && wcsCalls <= 4, `blocks fetched once for all five views: ${wcsCalls}`);
   const cached = readdirSync(join(user.data, 'app.corvane.Maps', 'relief-cache', 'ea'));
   assert.equal(cached.length, wcsCalls, 'each block is kept on disk');
+  // A revisit is answered from the kept tile: the same bytes, nothing fetched.
+  const first = Buffer.from(await (await fetch(base + path('svf', fort))).arrayBuffer());
+  const again = Buffer.from(await (await fetch(base + path('svf', fort))).arrayBuffer());
+  assert.ok(first.equals(again));
+  assert.equal(ea.requests.filter((r) => r.path.endsWith('/wcs')).length, wcsCalls, 'a revisit fetches nothing');
+  assert.equal(readdirSync(join(user.data, 'app.corvane.Maps', 'relief-cache', 'tiles')).length, 5, 'finished tiles are kept on disk');
 
   // Zoom 14, and outside England, come from the terrain tiles.
   assert.equal((await fetch(base + path('svf', tileAt(...AVEBURY, 14)))).status, 200);
@@ -70,14 +77,18 @@ test('--serve makes the five views from elevation and answers bad requests plain
   const fineImage = decodeWebp(Buffer.from(await fine.arrayBuffer()));
   for (let p = 3; p < fineImage.data.length; p += 4) assert.equal(fineImage.data[p], 255, 'zoom 17 is whole');
   // Where the terrain has no tile: empty.
-  assert.equal((await fetch(base + path('svf', farOut))).status, 204);
+  const empty = await fetch(base + path('svf', farOut));
+  assert.equal(empty.status, 204);
+  assert.equal(empty.headers.get('cache-control'), 'max-age=300', 'an empty tile is asked again after a while');
 
   // A WCS error document and nothing to fill in from: an error answer, and the server carries on.
   const failed = await fetch(base + path('svf', east));
   assert.equal(failed.status, 502);
+  assert.equal(failed.headers.get('cache-control'), 'no-store', 'a failure is never kept');
 
   for (const bad of ['/pro/svf/18/1/1.webp', '/pro/svf/13/1/1.webp', '/pro/openness/16/1/1.webp',
-    '/pro/svf/16/65536/1.webp', '/pro/svf/16/a/b.webp', '/pro/svf/16/1/1.png']) {
+    '/pro/svf/16/65536/1.webp', '/pro/svf/16/a/b.webp', '/pro/svf/16/1/1.png', '/pro/svf/16/01/1.webp',
+    '/pro/svf/16/-0/1.webp']) {
     assert.equal((await fetch(base + bad)).status, 404, bad);
   }
   for (const service of ['/geocode?q=avebury', '/highdetail/catalogue.json', '/resolve?url=x']) {

@@ -10,7 +10,9 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <thread>
 
+#include "relief/block_store.h"
 #include "relief/disk_cache.h"
 #include "relief/ea_wcs_source.h"
 #include "relief/gdal_library.h"
@@ -385,17 +387,64 @@ TEST(DiskCache, UnusableFolderTurnsCachingOffButTilesStillCome) {
   blocked.put("k", "v");
   EXPECT_FALSE(blocked.get("k"));
 
-  // A folder that disappears under us (as on a full or removed disk) stops caching, quietly.
+  // A folder that disappears under us (as on a removed disk): writes fail quietly, nothing breaks.
   DiskCache vanishing(root / "vanishing", 1 << 20);
   ASSERT_TRUE(vanishing.enabled());
   fs::remove_all(root / "vanishing");
   std::ofstream(root / "vanishing") << "now a file";
   vanishing.put("k", "v");
-  EXPECT_FALSE(vanishing.enabled());
+  EXPECT_FALSE(vanishing.get("k"));
 
   FakeTerrain fake;
   auto service = patientService({"http://terrain.test", "", fake.fetcher(), root / "file" / "cache"});
   EXPECT_EQ(service->answer("/pro/combined/15/16223/10802.webp").status, 200);
+}
+
+TEST(DiskCache, OneFailedWriteLosesThatEntryOnlyAndReadsGoOn) {
+  const fs::path folder = freshFolder("failed-write");
+  DiskCache cache(folder, 1 << 20);
+  cache.put("kept", "old");
+  cache.put("spoilt", "first");
+  fs::path spoiltFile;
+  for (auto& e : fs::directory_iterator(folder)) {
+    std::string key;
+    std::getline(std::ifstream(e.path()) >> std::ws, key);
+    if (key == "spoilt") spoiltFile = e.path();
+  }
+  ASSERT_FALSE(spoiltFile.empty());
+  fs::create_directory(spoiltFile.string() + ".part");  // the next write of this entry cannot be made
+  cache.put("spoilt", "second");
+  EXPECT_EQ(cache.get("kept"), "old") << "reading goes on after a failed write";
+  EXPECT_FALSE(cache.get("spoilt")) << "the stale entry is not served";
+  EXPECT_TRUE(cache.enabled());
+  fs::remove(spoiltFile.string() + ".part");
+  cache.put("spoilt", "third");
+  EXPECT_EQ(cache.get("spoilt"), "third") << "and writing resumes when it can";
+}
+
+// A server's "nothing here" is believed for a while, then asked again, so a tile comes back
+// once the server has recovered.
+TEST(BlockStore, AMissingBlockIsAskedAgainAfterAWhile) {
+  BlockStore<int> store(8);
+  int loads = 0;
+  auto missing = [&] {
+    ++loads;
+    return BlockStore<int>::Loaded{nullptr, true, std::chrono::milliseconds(30)};
+  };
+  EXPECT_FALSE(store.get("k", missing).block);
+  EXPECT_FALSE(store.get("k", missing).block);
+  EXPECT_EQ(loads, 1) << "believed for a while";
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  auto found = [&] {
+    ++loads;
+    return BlockStore<int>::Loaded{std::make_shared<const int>(7), true};
+  };
+  auto again = store.get("k", found);
+  ASSERT_TRUE(again.block);
+  EXPECT_EQ(*again.block, 7);
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(*store.get("k", missing).block, 7) << "a found block is kept";
+  EXPECT_EQ(loads, 2);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "relief/relief_service.h"
 #include "relief/tile_geometry.h"
 #include "relief/views.h"
+#include "relief/webp_codec.h"
+
+#include <webp/decode.h>
 #include "synthetic_models.h"
 
 namespace corvane::relief {
@@ -33,6 +36,11 @@ TEST(TilePath, OnlyWellFormedTilesOfTheFiveViewsAtZoom14To17) {
       {"/pro/svf/15/99999999999/1.webp", false},
       {"/pro/svf/15/1x/1.webp", false},
       {"/pro/", false},
+      {"/pro/svf/15/01/1.webp", false},            // one address per tile
+      {"/pro/svf/15/1/00.webp", false},
+      {"/pro/svf/015/1/1.webp", false},
+      {"/pro/svf/15/-0/1.webp", false},
+      {"/pro/svf/15/0/0.webp", true},
   };
   for (const Case& c : cases) EXPECT_EQ(parseTilePath(c.path).has_value(), c.ok) << c.path;
 }
@@ -83,6 +91,36 @@ TEST(Tiles, NeighboursJoinWithoutSeams) {
                          joined.pixels[((r + dy * kTileSize) * joined.width + c + dx * kTileSize) * 4 + k];
       EXPECT_EQ(differing, 0) << viewName(v) << " tile +" << dx << ",+" << dy;
     }
+  }
+}
+
+// Every view's tile comes back exactly as computed: a narrow ditch keeps its colour, and the
+// edge of the data its transparency.
+TEST(Tiles, EachViewsEncodingKeepsEveryPixel) {
+  ModelSource source;
+  const int z = 17;
+  const std::int64_t x = 64892, y = 43120;
+  const int margin = marginFor(z, y);
+  const PixelWindow window = tileWindow(z, x, y, margin);
+  ElevationGrid grid = gridFor(window);
+  source.fill(window, grid);
+  for (int r = 0; r < grid.height; ++r)
+    for (int c = 0; c < margin + 40; ++c) grid.z[r * grid.width + c] = NAN;  // no data in the west
+  for (View v : {View::Hillshade, View::Detail, View::Slrm, View::Svf, View::Combined}) {
+    const Rgba image = renderView(v, grid, margin, z);
+    const std::string webp = encodeWebp(image, encodingFor(v));
+    int w = 0, h = 0;
+    std::uint8_t* back = WebPDecodeRGBA(reinterpret_cast<const std::uint8_t*>(webp.data()), webp.size(), &w, &h);
+    ASSERT_TRUE(back) << viewName(v);
+    ASSERT_EQ(w, image.width);
+    int differing = 0;
+    for (std::size_t p = 0; p < image.pixels.size(); p += 4) {
+      if (back[p + 3] != image.pixels[p + 3]) ++differing;
+      else if (image.pixels[p + 3] != 0)
+        for (int k = 0; k < 3; ++k) differing += back[p + k] != image.pixels[p + k];
+    }
+    WebPFree(back);
+    EXPECT_EQ(differing, 0) << viewName(v);
   }
 }
 

@@ -102,6 +102,7 @@ TEST(SkyView, FlatGroundSeesTheWholeSky) {
 }
 
 // From the bottom of a cone-shaped pit every horizon stands at the side slope a.
+// Four directions lie on the pixels, so the apex's kink is not smoothed by reading between them.
 TEST(SkyView, CentreOfAConePitSeesOneMinusSinSlope) {
   for (double slopeDegrees : {5.0, 20.0, 35.0, 60.0}) {
     const double t = std::tan(slopeDegrees * M_PI / 180.0);
@@ -110,10 +111,54 @@ TEST(SkyView, CentreOfAConePitSeesOneMinusSinSlope) {
     for (int r = 0; r < size; ++r)
       for (int c = 0; c < size; ++c) pit.z[r * size + c] = float(std::hypot(c - 20, r - 20) * 0.5 * t);
     const int margin = 20;
-    const Field f = skyView(pit, margin, 10.0, 16);
+    const Field f = skyView(pit, margin, 10.0, 4);
     ASSERT_EQ(f.size(), 1u);
     EXPECT_NEAR(f[0], 1.0 - std::sin(slopeDegrees * M_PI / 180.0), 1e-4) << slopeDegrees << " degrees";
   }
+}
+
+// On a uniform 15 degree plane the horizon up the slope in direction phi stands at
+// atan(tan 15 cos phi); rays read between pixels find it in every one of 16 directions
+// (rounded to whole pixels they bent and read 0.906).
+TEST(SkyView, UniformPlaneReadsTheAnalyticValue) {
+  const double t = std::tan(15.0 * M_PI / 180.0);
+  double hidden = 0.0;
+  for (int k = 0; k < 16; ++k) {
+    const double up = t * std::cos(2.0 * M_PI * k / 16);
+    if (up > 0) hidden += up / std::sqrt(1.0 + up * up);
+  }
+  const double analytic = 1.0 - hidden / 16;
+  ASSERT_NEAR(analytic, 0.918, 0.001);
+  const ElevationGrid plane = modelGrid(41, 1.0, [&](double, double y) { return 50.0 + t * y; });
+  const Field f = skyView(plane, 12, 10.0, 16);
+  for (float v : f) ASSERT_NEAR(v, analytic, 0.001);
+}
+
+// At zoom 14 the radii grow with the pixel: a 2 m deep hollow 60 m wide still shows in
+// sky-view and local relief, where the radii held at 10 m and 20 m read it as nearly flat.
+TEST(Views, ZoomFourteenScalesTheRadiiSoEarthworksStillShow) {
+  const double cell = 5.9;  // a zoom 14 pixel in southern England
+  const int size = 81, margin = 20;
+  ElevationGrid g = uniformGrid(size, size, cell);
+  for (int r = 0; r < size; ++r)
+    for (int c = 0; c < size; ++c) {
+      const double x = (c - size / 2) * cell;
+      g.z[r * size + c] = float(100.0 - 2.0 * std::exp(-x * x / (2 * 15.0 * 15.0)));
+    }
+  const int w = size - 2 * margin, centre = (w / 2) * w + w / 2;
+  auto darkness = [&](int zoom) {
+    const double scale = tuning::radiusScale(zoom);
+    return std::pair{1.0 - skyView(g, margin, tuning::kSkyViewRadius * scale, 16)[centre],
+                     -localRelief(g, margin, tuning::kLocalReliefRadius * scale)[centre]};
+  };
+  const auto [skyHeld, reliefHeld] = darkness(16);
+  const auto [sky14, relief14] = darkness(14);
+  EXPECT_GT(sky14, 2 * skyHeld) << sky14 << " against " << skyHeld;
+  EXPECT_GT(sky14, 0.025);  // over 25 grey levels below flat ground
+  EXPECT_GT(relief14, 2 * reliefHeld) << relief14 << " against " << reliefHeld;
+  EXPECT_GT(relief14, 1.0);  // the full blue of the range
+  EXPECT_EQ(tuning::radiusScale(16), 1.0);
+  EXPECT_EQ(tuning::radiusScale(17), 1.0);
 }
 
 TEST(LocalRelief, MoundRisesAndDitchSinksAboveTheirTrend) {
