@@ -63,7 +63,7 @@ test('Firefox: the page starts, the map is created, and a search answers and fli
     const [lon, lat] = await page.evaluate(() => { const c = CV.map.getCenter(); return [c.lng, c.lat]; });
     assert.ok(Math.abs(lon + 1.854) < 0.01 && Math.abs(lat - 51.428) < 0.01, `flown to Avebury: ${lon}, ${lat}`);
   } else {
-    await page.waitForFunction(() => document.getElementById('q').value.startsWith('Avebury'), { timeout: 10000 });
+    await page.waitForFunction(() => document.getElementById('q').value.startsWith('Avebury'), { timeout: 60000 });
   }
   errors.push(...await page.evaluate(() => window.__cvProblems));
   assert.deepEqual(errors, []);

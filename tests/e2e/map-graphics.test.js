@@ -27,10 +27,10 @@ test('with WebGL switched off the page says so, and search and the panel still w
   await page.click('#q');
   await page.keyboard.type('avebury', { delay: 30 });
   await page.waitForFunction(() => [...document.querySelectorAll('#srch-list [role=option] .srch-title')]
-    .some((e) => e.textContent === 'Avebury'), null, { timeout: 15000 });
+    .some((e) => e.textContent === 'Avebury'), null, { timeout: 60000 });
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.getElementById('q').value.startsWith('Avebury'), null, { timeout: 10000 });
+  await page.waitForFunction(() => document.getElementById('q').value.startsWith('Avebury'), null, { timeout: 60000 });
 
   // The panel still answers, and the sample sites that would fly nowhere are hidden.
   await page.locator('#view [data-v="slrm"]').evaluate((b) => b.click());

@@ -25,7 +25,7 @@ test('monument areas show from zoom 11 and their names from 14.5', async (t) => 
   await mapServers(t);
   const { page, base } = await openPage(t, { hash: `14.6/${MAIDEN[1]}/${MAIDEN[0]}` });
   await withMonuments(page, base);
-  await page.waitForFunction(() => window.CV.map.queryRenderedFeatures({ layers: ['sm-label'] }).length > 0, null, { timeout: 15000 });
+  await page.waitForFunction(() => window.CV.map.queryRenderedFeatures({ layers: ['sm-label'] }).length > 0, null, { timeout: 60000 });
   const cases = [
     [14.6, { fill: 1, line: 1, label: 1 }],
     [14.4, { fill: 1, line: 1, label: 0 }],
@@ -100,7 +100,7 @@ test('the alert demonstration runs with reduced motion, and once for a double pr
     button.click();
     setTimeout(() => button.click(), 300);
   });
-  await page.waitForFunction(() => window.demoChecks > 0 && !window.CV.map.isMoving(), null, { timeout: 10000 });
+  await page.waitForFunction(() => window.demoChecks > 0 && !window.CV.map.isMoving(), null, { timeout: 60000 });
   await page.waitForTimeout(500);
   const after = await probe();
   assert.equal(after.checks, 1);

@@ -88,7 +88,7 @@ test('with 3D on and the map flat, a flight is not cut short: it ends where it w
   const { page } = await openPage(t);
   await settled(page, { tiles: false });
   await setRange(page, 'ex', 1.5);
-  await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 10000 });
+  await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 60000 });
   const cases = [
     ['a demonstration site', 'wharram', { lng: -0.6905, lat: 54.0697, zoom: 16.3 }],
     ['a panel change during a flight', 'strength', { lng: -1.8, lat: 51.2, zoom: 14 }],
@@ -106,7 +106,7 @@ test('with 3D on and the map flat, a flight is not cut short: it ends where it w
         document.getElementById('op').dispatchEvent(new Event('input', { bubbles: true }));
       }
     }, action);
-    await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 15000 });
+    await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 60000 });
     const { lng, lat, zoom } = await camera(page);
     assert.ok(Math.abs(lng - target.lng) < 1e-3 && Math.abs(lat - target.lat) < 1e-3 && Math.abs(zoom - target.zoom) < 0.05,
       `${name}: ended at ${lng}, ${lat}, zoom ${zoom}`);

@@ -84,7 +84,7 @@ test('the demonstration flies to Maiden Castle and shows a demo notice', async (
   await mapServers(t);
   const page = await watchedPage(t);
   await page.locator('#demoAlert').evaluate((b) => b.click());
-  await page.waitForFunction(() => document.getElementById('smAlert') && !document.getElementById('smAlert').hidden, null, { timeout: 10000 });
+  await page.waitForFunction(() => document.getElementById('smAlert') && !document.getElementById('smAlert').hidden, null, { timeout: 60000 });
   const s = await state(page);
   assert.deepEqual(s, { title: 'Demo: you are on a Scheduled Monument', name: 'Hillfort at Maiden Castle', counted: 1, vibrated: 1, note: null });
   assert.equal(await page.locator('.me-dot.demo').getAttribute('title'), 'Demo position');

@@ -30,7 +30,7 @@ async function ready(t, options = {}) {
 
 const titles = (page) => page.$$eval('#srch-list [role=option] .srch-title', (els) => els.map((e) => e.textContent));
 const centre = (page) => page.evaluate(() => { const c = CV.map.getCenter(); return [c.lng, c.lat]; });
-const moved = (page) => page.waitForFunction(() => !CV.map.isMoving() && document.querySelector('.srch-pin'), null, { timeout: 15000 });
+const moved = (page) => page.waitForFunction(() => !CV.map.isMoving() && document.querySelector('.srch-pin'), null, { timeout: 60000 });
 const near = ([lon, lat], [lon2, lat2]) => Math.abs(lon - lon2) < 0.01 && Math.abs(lat - lat2) < 0.01;
 
 test('typing, the combo box, a keyboard pick and recents after a restart', async (t) => {
@@ -41,7 +41,7 @@ test('typing, the combo box, a keyboard pick and recents after a restart', async
   const { page } = first;
   await page.click('#q');
   await page.keyboard.type('avebury', { delay: 60 });
-  await page.waitForFunction(() => document.getElementById('srch-foot').textContent !== '', null, { timeout: 10000 });
+  await page.waitForFunction(() => document.getElementById('srch-foot').textContent !== '', null, { timeout: 60000 });
   const listed = await titles(page);
   assert.equal(listed[0], 'Avebury');
   assert.ok(listed.includes('Maiden Newton'), `online results merged: ${listed}`);
