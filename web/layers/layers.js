@@ -92,9 +92,10 @@
     }
     const source = d.source || {};
     if (source.localFinds) {
-      // No data until the finds log exists.
+      // Offered once the finds log holds a find.
       const finds = CV.finds;
-      if (!finds || !('densityPoints' in finds)) return false;
+      const points = finds && finds.densityPoints;
+      if (!Array.isArray(points) || !points.length) return false;
     }
     const path = embeddedPath(d);
     return !path || dataKnown.get(path) === true;
@@ -554,7 +555,11 @@
 
   // ---- finds density ----------------------------------------------------------------------
 
+  let findsOffered = false;
   window.addEventListener('cv-finds-change', () => {
+    // The first find offers the pack, and deleting the last withdraws it: the menu follows.
+    const offered = registry.some((d) => d.source.localFinds && available(d));
+    if (offered !== findsOffered) { findsOffered = offered; fire(); }
     for (const d of registry) {
       if (!d.source.localFinds || !shouldShow(d)) continue;
       const source = map.getSource(layerId(d));
