@@ -32,8 +32,9 @@ test('the street style draws with the relief over it, in the catalogue order', a
   assert.equal(order[0], 'osm-bg');
   assert.ok(at('osm-road') < at('ea') && at('ea') < at('usgs') && at('usgs') < at('pro-hillshade'));
   assert.ok(at('pro-combined-at') < at('hy-path') && at('hy-road') < at('sm-fill') && at('sm-line') < at('osm-waterway-name'));
-  // Above the catalogue's layers only what the user draws: measured shapes and the dropped pin.
-  assert.equal(order.filter((id) => !/^(measure-|dropped-pin$)/.test(id)).at(-1), 'sm-label');
+  // Above the catalogue's layers only what the user draws or keeps: measured shapes, the dropped
+  // pin, the outlines of offline areas and the finds log's pins.
+  assert.equal(order.filter((id) => !/^(measure-|dropped-pin$|offline-areas$|finds-(pin|label)$)/.test(id)).at(-1), 'sm-label');
 
   const centre = [640, 430];
   assert.ok(near(await pixelAt(page, ...centre), RELIEF_GREY.map((v, i) => 0.85 * v + 0.15 * WOOD[i]), 16),
