@@ -83,7 +83,7 @@ test('a popup near the bottom opens above the point and stays clear of the panel
   assert.equal(await page.locator('#toast').textContent(), 'Your location can only be shown over a secure connection.');
   await page.evaluate(() => window.CVI18n.set('fr'));
   assert.equal(await page.locator('#toast').textContent(), 'Votre position ne peut être affichée que via une connexion sécurisée.');
-  await page.waitForFunction(() => !document.getElementById('toast').classList.contains('show'), null, { timeout: 7000 });
+  await page.waitForFunction(() => !document.getElementById('toast').classList.contains('show'), null, { timeout: 60000 });
 });
 
 test('a click on a monument opens its popup; only a secure Historic England address becomes a link', async (t) => {

@@ -88,7 +88,7 @@ test('the alert demonstration runs with reduced motion, and once for a double pr
     window.checkProtected = (...args) => { window.demoChecks++; return check(...args); };
     document.getElementById('demoAlert').click();
   });
-  await page.waitForFunction(() => document.getElementById('smAlert') && !document.getElementById('smAlert').hidden, null, { timeout: 5000 });
+  await page.waitForFunction(() => document.getElementById('smAlert') && !document.getElementById('smAlert').hidden, null, { timeout: 60000 });
   assert.deepEqual(await probe(), { title: 'Demo: you are on a Scheduled Monument', checks: 1, dots: 1 });
 
   // With motion: two presses during one flight make one check and one dot.

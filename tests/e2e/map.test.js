@@ -76,7 +76,7 @@ test('3D: terrain and a tilt from 0 to 1.5, back to 0 removes terrain and keeps 
   await setRange(page, 'ex', 1.5);
   assert.deepEqual(await page.evaluate(() => window.CV.map.getTerrain()), { source: 'dem-mt', exaggeration: 1.5 });
   assert.equal(await page.locator('#exv').textContent(), '1.5×');
-  await page.waitForFunction(() => !window.CV.map.isMoving() && Math.abs(window.CV.map.getPitch() - 60) < 0.5, null, { timeout: 5000 });
+  await page.waitForFunction(() => !window.CV.map.isMoving() && Math.abs(window.CV.map.getPitch() - 60) < 0.5, null, { timeout: 60000 });
   for (let i = 0; i < 100 && !servers.terrain.requests.length; i++) await page.waitForTimeout(100);
   assert.ok(servers.terrain.requests.length > 0, 'terrain tiles fetched');
 

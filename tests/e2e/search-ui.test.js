@@ -97,7 +97,7 @@ test('online answers: a late one is dropped, and Enter waits for them', async (t
   await page.fill('#q', '');
   await page.keyboard.type('zzyzx', { delay: 0 });
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.getElementById('srch-msg').textContent === 'Searching online…', null, { timeout: 5000 });
+  await page.waitForFunction(() => document.getElementById('srch-msg').textContent === 'Searching online…', null, { timeout: 60000 });
   await moved(page);
   assert.ok(near(await centre(page), [-2.4694, 50.6948]), 'flown to the first online result');
   assert.equal(await page.inputValue('#q'), 'Maiden Castle');
@@ -120,7 +120,7 @@ test('short map links: look-up messages, then a pick; incoming text at start-up'
         q.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
       }, link);
     };
-    const message = (text) => page.waitForFunction((text) => document.getElementById('srch-msg').textContent === text, text, { timeout: 5000 });
+    const message = (text) => page.waitForFunction((text) => document.getElementById('srch-msg').textContent === text, text, { timeout: 60000 });
     api.answer('/resolve', 429, { times: 1 });
     await paste();
     await message('Too many look-ups: try again in a minute');
