@@ -123,10 +123,7 @@ test('the US notice shows once, over Kansas, and never after "Understood"', { sk
   const goTo = (centre) => `
     await new Promise((r) => { CV.map.once('moveend', r); CV.map.jumpTo({ center: ${JSON.stringify(centre)}, zoom: 7 }); });
   `;
-  // The rules sheet of the first start comes first; the notice waits for it to be read.
   const first = await runInShell(user, `
-    const understood = document.getElementById('infoOk');
-    if (understood) understood.click();
     ${goTo([-150, 63])}
     const alaska = !!document.getElementById('usNotice');
     ${goTo([-98.5, 38.5])}

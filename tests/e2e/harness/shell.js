@@ -62,16 +62,21 @@ export function removeUser(user) {
   }
 }
 
+const READ_RULES = `{ const understood = document.getElementById('infoOk'); if (understood) understood.click(); }`;
+
 /**
  * Starts the window for `user`. With `script` (the body of an async function run
  * in the page after it loads) `result` resolves to what it returned; with `quit`
  * the window then closes as if the user closed it, otherwise it stays open until
  * stop(). `problems` lists page errors and policy refusals the program wrote out.
+ * `readRules` (default true) presses "I understand" on the first start's rules sheet first.
  */
-export function startShell(user, { script, quit = true, args = [], timeoutMs = 120000 } = {}) {
+export function startShell(user, { script, quit = true, args = [], timeoutMs = 120000, readRules = true } = {}) {
   const report = join(user.root, `report-${Date.now()}-${Math.random().toString(36).slice(2)}.jsonl`);
   const env = { ...user.env, CORVANE_TEST_CONSOLE: '1' };
-  if (script) Object.assign(env, { CORVANE_TEST_SCRIPT: script, CORVANE_TEST_REPORT: report, CORVANE_TEST_QUIT: quit ? '1' : '0' });
+  // The first start's rules sheet covers the map until it is read, as a user would read it first.
+  const body = script && readRules ? `${READ_RULES}\n${script}` : script;
+  if (script) Object.assign(env, { CORVANE_TEST_SCRIPT: body, CORVANE_TEST_REPORT: report, CORVANE_TEST_QUIT: quit ? '1' : '0' });
   const child = spawn(corvaneBin(), args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   child.stdout.on('data', (d) => { out += d; });
