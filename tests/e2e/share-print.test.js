@@ -45,11 +45,17 @@ for (const ratio of [1, 2]) {
   test(`share at device-pixel ratio ${ratio}: the map with its caption band, downloaded`, async (t) => {
     await mapServers(t);
     const { page } = await openAt(t, { deviceScaleFactor: ratio });
-    // A private layer (a dropped pin) that the hide option must take out and put back.
+    // A private layer (the dropped pin, drawn large in magenta at the centre) that the hide
+    // option must take out and put back.
     await page.evaluate(() => {
       const map = window.CV.map;
-      map.addSource('dropped-pin', { type: 'geojson', data: { type: 'Point', coordinates: map.getCenter().toArray() } });
-      map.addLayer({ id: 'dropped-pin', type: 'circle', source: 'dropped-pin', paint: { 'circle-radius': 30, 'circle-color': '#ff00ff' } });
+      const centre = { type: 'Point', coordinates: map.getCenter().toArray() };
+      if (map.getSource('dropped-pin')) map.getSource('dropped-pin').setData(centre);
+      else map.addSource('dropped-pin', { type: 'geojson', data: centre });
+      if (!map.getLayer('dropped-pin')) map.addLayer({ id: 'dropped-pin', type: 'circle', source: 'dropped-pin' });
+      map.setPaintProperty('dropped-pin', 'circle-radius', 30);
+      map.setPaintProperty('dropped-pin', 'circle-color', '#ff00ff');
+      map.setLayoutProperty('dropped-pin', 'visibility', 'visible');
       window.__seen = [];
       map.on('render', () => { window.__seen.push(map.getLayoutProperty('dropped-pin', 'visibility') || 'visible'); });
     });
