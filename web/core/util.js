@@ -39,11 +39,31 @@
     return entry;
   };
 
+  // A modal sheet over the page, shut by its × button (class ps-close), a click on the
+  // backdrop or Escape. Built hidden; the caller fills and opens it.
+  const sheet = ({ id, html, labelledBy }) => {
+    const element = document.createElement('div');
+    element.id = id;
+    element.className = 'cv-sheet';
+    element.hidden = true;
+    element.setAttribute('role', 'dialog');
+    element.setAttribute('aria-modal', 'true');
+    if (labelledBy) element.setAttribute('aria-labelledby', labelledBy);
+    element.innerHTML = html;
+    document.body.appendChild(element);
+    const hide = () => { element.hidden = true; };
+    element.querySelector('.ps-close').addEventListener('click', hide);
+    element.addEventListener('click', (e) => { if (e.target === element) hide(); });
+    element.addEventListener('keydown', (e) => { if (e.key === 'Escape') hide(); });
+    return { element, hide };
+  };
+
   window.CVUtil = Object.freeze({
     t,
     byId,
     later,
     module,
+    sheet,
     aborted,
     wrapLng,
     // The WGS84 ellipsoid: equatorial radius in metres and flattening.

@@ -5,7 +5,7 @@
   'use strict';
 
   const { record, parts } = CVUtil.module('CVPrint');
-  const { t, byId, later } = CVUtil;
+  const { t, byId, later, sheet } = CVUtil;
   const CV = window.CV = window.CV || {};
   const TITLE_KEY = 'cv.printTitle';
 
@@ -57,29 +57,20 @@
   function hide() { if (dialog) dialog.hidden = true; }
 
   function buildDialog() {
-    dialog = document.createElement('div');
-    dialog.id = 'printSheet';
-    dialog.className = 'cv-sheet';
-    dialog.hidden = true;
-    dialog.setAttribute('role', 'dialog');
-    dialog.setAttribute('aria-modal', 'true');
-    dialog.innerHTML = '<div class="ps-card"><button type="button" class="ps-close">×</button><h2></h2>' +
-      '<label for="psTitle"></label><div class="ps-row">' +
-      '<input id="psTitle" type="text" maxlength="28" autocomplete="off" autocapitalize="words" spellcheck="false"' +
-      ' enterkeyhint="done" aria-describedby="psCount"><button type="button" class="ps-update"></button></div>' +
-      '<p id="psCount" class="ps-count"></p><p class="ps-status" role="status"></p>' +
-      '<img class="ps-preview" hidden><button type="button" class="ps-save" disabled></button>' +
-      '<p class="ps-note"></p></div>';
-    document.body.appendChild(dialog);
+    dialog = sheet({ id: 'printSheet',
+      html: '<div class="ps-card"><button type="button" class="ps-close">×</button><h2></h2>' +
+        '<label for="psTitle"></label><div class="ps-row">' +
+        '<input id="psTitle" type="text" maxlength="28" autocomplete="off" autocapitalize="words" spellcheck="false"' +
+        ' enterkeyhint="done" aria-describedby="psCount"><button type="button" class="ps-update"></button></div>' +
+        '<p id="psCount" class="ps-count"></p><p class="ps-status" role="status"></p>' +
+        '<img class="ps-preview" hidden><button type="button" class="ps-save" disabled></button>' +
+        '<p class="ps-note"></p></div>' }).element;
     const input = byId('psTitle');
     input.value = parts.cleanTitle(storeGet(TITLE_KEY) || '');
     if (!customTitles()) {
       input.disabled = true;
       dialog.querySelector('.ps-update').disabled = true;
     }
-    dialog.querySelector('.ps-close').addEventListener('click', hide);
-    dialog.addEventListener('click', (e) => { if (e.target === dialog) hide(); });
-    dialog.addEventListener('keydown', (e) => { if (e.key === 'Escape') hide(); });
     input.addEventListener('keydown', (e) => {
       if (e.key !== 'Enter' || e.isComposing) return;
       e.preventDefault();

@@ -6,7 +6,7 @@
   'use strict';
 
   const { record, parts } = CVUtil.module('CVShare');
-  const { t, byId, later } = CVUtil;
+  const { t, byId, later, sheet } = CVUtil;
   const CV = window.CV = window.CV || {};
   const HIDE_KEY = 'cv.shareHide';
   const FIXED_PRIVATE = ['finds-pin', 'finds-label', 'dropped-pin'];
@@ -236,22 +236,12 @@
   function hideDialog() { if (dialog) dialog.hidden = true; }
 
   function buildDialog() {
-    dialog = document.createElement('div');
-    dialog.id = 'shareSheet';
-    dialog.className = 'cv-sheet';
-    dialog.hidden = true;
-    dialog.setAttribute('role', 'dialog');
-    dialog.setAttribute('aria-modal', 'true');
-    dialog.setAttribute('aria-labelledby', 'shTitle');
-    dialog.innerHTML = '<div class="ps-card"><button type="button" class="ps-close">×</button>' +
-      '<h2 id="shTitle"></h2>' +
-      '<label class="sh-hide"><input type="checkbox" id="shHide"> <span class="sh-hide-label"></span></label>' +
-      '<p class="sh-note"></p>' +
-      '<button type="button" id="shGo" class="ps-save"></button></div>';
-    document.body.appendChild(dialog);
-    dialog.querySelector('.ps-close').addEventListener('click', hideDialog);
-    dialog.addEventListener('click', (e) => { if (e.target === dialog) hideDialog(); });
-    dialog.addEventListener('keydown', (e) => { if (e.key === 'Escape') hideDialog(); });
+    dialog = sheet({ id: 'shareSheet', labelledBy: 'shTitle',
+      html: '<div class="ps-card"><button type="button" class="ps-close">×</button>' +
+        '<h2 id="shTitle"></h2>' +
+        '<label class="sh-hide"><input type="checkbox" id="shHide"> <span class="sh-hide-label"></span></label>' +
+        '<p class="sh-note"></p>' +
+        '<button type="button" id="shGo" class="ps-save"></button></div>' }).element;
     byId('shGo').addEventListener('click', go);
     window.addEventListener('cv-languagechange', renderDialog);
     renderDialog();
