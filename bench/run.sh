@@ -51,6 +51,9 @@ node -e '
     `(processor time, same 256 x 256 pixels): ${(mine / theirs).toFixed(2)} x gdaldem`);
 ' "$tmp/relief.json"
 echo
+echo "== A whole zoom-16 screen of enhanced views under --serve, cold then warm elevation cache"
+CORVANE_BIN="$build/corvane-maps" node bench/relief-screen.bench.js 2
+echo
 echo "== A3 print sheets under --serve: cold and warm elevation cache, peak memory"
 CORVANE_BIN="$build/corvane-maps" node bench/print.bench.js 3
 echo "== Search: suggest latency while typing, link parsing (Chromium and the real window)"
