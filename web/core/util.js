@@ -18,6 +18,22 @@
   // longer needs): not a fault to report.
   const aborted = (err) => !!err && (err.name === 'AbortError' || /abort/i.test(String(err.message || '')));
 
+  // The current language, or British English while no translation runtime is loaded.
+  const lang = () => {
+    const i18n = window.CVI18n;
+    return (i18n && typeof i18n.lang === 'string' && i18n.lang) || 'en-GB';
+  };
+
+  // A share of 0–1 as a whole percentage written the language's way ("85%", "85 %").
+  const percent = (fraction) => {
+    const i18n = window.CVI18n;
+    if (i18n && typeof i18n.number === 'function') return i18n.number(fraction, { style: 'percent', maximumFractionDigits: 0 });
+    return Math.round(100 * fraction) + '%';
+  };
+
+  // A label and its value joined by a colon; French sets a narrow no-break space before it.
+  const labelled = (label, value) => label + (lang() === 'fr' ? '\u202f: ' : ': ') + value;
+
   // A longitude brought into [-180, 180).
   const wrapLng = (lng) => ((((lng + 180) % 360) + 360) % 360) - 180;
 
@@ -45,6 +61,8 @@
     later,
     module,
     aborted,
+    percent,
+    labelled,
     wrapLng,
     // The WGS84 ellipsoid: equatorial radius in metres and flattening.
     WGS84_A: 6378137,
