@@ -31,8 +31,10 @@
     return Math.round(100 * fraction) + '%';
   };
 
-  // A label and its value joined by a colon; French sets a narrow no-break space before it.
-  const labelled = (label, value) => label + (lang() === 'fr' ? '\u202f: ' : ': ') + value;
+  // The colon after a label: French sets a narrow no-break space before it.
+  const colon = () => (lang() === 'fr' ? '\u202f:' : ':');
+  // A label and its value joined by the language's colon and a space.
+  const labelled = (label, value) => label + colon() + ' ' + value;
 
   // A longitude brought into [-180, 180).
   const wrapLng = (lng) => ((((lng + 180) % 360) + 360) % 360) - 180;
@@ -62,6 +64,7 @@
     module,
     aborted,
     percent,
+    colon,
     labelled,
     wrapLng,
     // The WGS84 ellipsoid: equatorial radius in metres and flattening.
