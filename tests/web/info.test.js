@@ -133,6 +133,12 @@ test('the data sheet credits the search data this copy carries and nothing it la
   assert.doesNotMatch(enhanced, /AHN/);
   // The online search is credited only when the service is configured.
   assert.match(render({ searchFiles: files, online: true }), /Photon by komoot/);
+  // In French every credit's label takes a narrow no-break space before its colon.
+  window.CVI18n.set('fr');
+  render({ centre: [-1.8, 51.4], searchFiles: files, catalogue: { national: [], proAreas: [] } });
+  const labels = [...box.querySelectorAll('li > b')].map((b) => b.textContent);
+  assert.ok(labels.length > 2);
+  assert.deepEqual(labels.filter((label) => !label.endsWith('\u202f:')), []);
 });
 
 // ---- the dialog -------------------------------------------------------------------------------

@@ -23,7 +23,7 @@ const LANGS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'];
 function loadLayers({ stored, languages = ['en-GB'] } = {}) {
   return loadPage([
     ...LANGS.map((l) => `i18n/${l}.js`), 'i18n/i18n.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js',
-    'layers/strings-layers.js', 'layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js',
+    'layers/strings-layers.js', 'layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers-popups.js', 'layers/layers-export.js', 'layers/layers.js',
   ], {
     languages,
     before(window) {
@@ -31,6 +31,24 @@ function loadLayers({ stored, languages = ['en-GB'] } = {}) {
       window.fetch = () => Promise.resolve(new window.Response('', { status: 404 }));
       if (stored !== undefined) window.localStorage.setItem('cv.layers.v1', stored);
       window.CV = { map: idleMap() };
+    },
+  });
+}
+
+/** The page up to the layer menu in `lang`, over a map that shows Great Britain. */
+function loadMenu(lang) {
+  return loadPage([
+    ...LANGS.map((l) => `i18n/${l}.js`), 'i18n/i18n.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js',
+    'layers/strings-layers.js', 'layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers-popups.js',
+    'layers/layers-export.js', 'layers/layers.js', 'layers/layers-menu.js',
+  ], {
+    languages: [lang],
+    html: '<div id="sheet"></div>',
+    before(window) {
+      window.CORVANE = Object.assign({ api: ORIGINS.api, origins: ORIGINS }, testConfig.page);
+      window.fetch = () => Promise.resolve(new window.Response('', { status: 404 }));
+      const bounds = { getWest: () => -6, getSouth: () => 50, getEast: () => 2, getNorth: () => 56 };
+      window.CV = { map: Object.assign(idleMap(), { getBounds: () => bounds }) };
     },
   });
 }
@@ -215,6 +233,30 @@ describe('stored state', () => {
     assert.deepEqual(written['historic-ch-siegfried'], { enabled: false, opacity: 1, year: '1949' });
     assert.equal(Object.keys(written).length, layers.registry.length + 1);
   });
+
+  test('a damaged store keeps a few unknown packs and only the fields packs read, from the load on', () => {
+    const damaged = { hillforts: { enabled: true, opacity: 0.4, junk: 'x'.repeat(2000000) }, 'Not An Id': { enabled: true },
+      ['a'.repeat(100)]: { enabled: true }, 'no-fields': { colour: 'red' } };
+    for (let i = 0; i < 500; i++) damaged['old-pack-' + i] = { enabled: true, opacity: 0.5, note: 'x'.repeat(100) };
+    const window = loadLayers({ stored: JSON.stringify(damaged) });
+    const layers = window.CV.layers;
+    const kept = Array.from({ length: window.CVUtil.module('layers', { onWindow: false }).parts.UNKNOWN_KEPT }, (_, i) => 'old-pack-' + i);
+    const check = (what, bytes) => {
+      const text = window.localStorage.getItem('cv.layers.v1');
+      assert.ok(text.length < bytes, `${what}: ${text.length} characters stored`);
+      const written = JSON.parse(text);
+      assert.deepEqual(Object.keys(written).filter((id) => !layers.state(id)), kept, what);
+      assert.deepEqual(written['old-pack-0'], { enabled: true, opacity: 0.5 }, what);
+      return written;
+    };
+    assert.deepEqual(check('on load', 1000), { hillforts: { enabled: true, opacity: 0.4 }, ...Object.fromEntries(kept.map((id) => [id, { enabled: true, opacity: 0.5 }])) });
+    assert.equal(layers.state('hillforts').opacity, 0.4);
+    assert.equal(layers.setOpacity('hillforts', 0.6), true);
+    assert.equal(check('after a change', 4000).hillforts.opacity, 0.6);
+    // A pack that registers later still finds its state.
+    layers.register(Object.assign(valid(), { id: 'old-pack-3' }));
+    assert.deepEqual([layers.state('old-pack-3').enabled, layers.state('old-pack-3').opacity], [true, 0.5]);
+  });
 });
 
 describe('texts', () => {
@@ -243,6 +285,92 @@ describe('texts', () => {
     const english = keys('en-GB');
     assert.ok(english.length > 60);
     for (const lang of LANGS) assert.deepEqual(keys(lang), english, lang);
+  });
+
+  test('the pack notes say what the shipped files hold, in every language', () => {
+    const window = loadLayers();
+    const strings = (key) => LANGS.map((lang) => [lang, window.CVI18n.catalogues[lang].strings[key]]);
+    const shipped = (name) => JSON.parse(readFileSync(new URL('../../web/heat/' + name, import.meta.url), 'utf8'));
+
+    // Roman roads: where the copy stops, and the shoreline it was clipped to (credited by name).
+    const roads = shipped('roman-roads-gb.geojson');
+    const positions = roads.features.flatMap((f) => (f.geometry.type === 'LineString' ? [f.geometry.coordinates] : f.geometry.coordinates)
+      .flatMap((line) => line.map((p) => [p[0], p[1], f.properties.Name])));
+    const north = Math.max(...positions.map((p) => p[1]));
+    assert.ok(north < 56.05 && north > 55.9, 'the copy stops at about 56° N: ' + north);
+    // West of the Tamar and south of 51° N is Cornwall: only the road into Launceston reaches it.
+    assert.deepEqual([...new Set(positions.filter((p) => p[0] < -4.31 && p[1] < 51).map((p) => p[2]))], ['Nemetostatio-Launceston']);
+    const masks = roads.boundaries.map((b) => b.source).join(' ');
+    const gb = window.CV.layers.registry.find((d) => d.id === 'roman-roads-gb');
+    assert.equal(gb.noteKey, 'layers.roadsGBNote');
+    for (const [lang, note] of strings(gb.noteKey)) {
+      assert.match(note, /\b56° /, lang);
+      assert.match(note, /Launceston/, lang);
+      for (const source of ['GSHHG', 'Natural Earth', 'geoBoundaries']) {
+        assert.equal(note.includes(source), masks.includes(source), `${lang}: ${source} credited exactly when used`);
+      }
+    }
+
+    // Hillforts: the copy carries no interpretation status, and the note says so without
+    // claiming that possible ones are flagged.
+    const hillforts = shipped('hillforts.geojson');
+    assert.equal(hillforts.features.length, 4147);
+    assert.ok(hillforts.features.every((f) => f.properties.possible === null && f.properties.interpretation === ''));
+    const FLAGGED = { 'en-GB': /interpretations flagged/i, cy: /Nodir dehongliadau posibl/i, fr: /possibles signalées/i,
+      de: /Deutungen gekennzeichnet/i, nl: /interpretaties gemarkeerd/i, es: /señalan las interpretaciones/i };
+    for (const [lang, note] of strings('layers.hillfortNote')) assert.doesNotMatch(note, FLAGGED[lang], lang);
+  });
+
+  test('built labels and percentages follow each language', () => {
+    // language → [opacity label at 100 % (a no-break space of either width where the language has one),
+    // licence label, popup line]
+    const cases = {
+      'en-GB': ['Opacity 100%', 'Licence: CC BY 4.0', 'Source interpretation: Not stated by source'],
+      cy: ['Didreiddedd 100%', 'Trwydded: CC BY 4.0', 'Dehongliad y ffynhonnell: Heb ei nodi gan y ffynhonnell'],
+      fr: ['Opacité 100 %', 'Licence\u202f: CC BY 4.0', 'Interprétation de la source\u202f: Non précisé par la source'],
+      de: ['Deckkraft 100 %', 'Lizenz: CC BY 4.0', 'Deutung der Quelle: Von der Quelle nicht angegeben'],
+      nl: ['Ondoorzichtigheid 100%', 'Licentie: CC BY 4.0', 'Interpretatie van de bron: Niet vermeld door de bron'],
+      es: ['Opacidad 100 %', 'Licencia: CC BY 4.0', 'Interpretación de la fuente: No indicado por la fuente'],
+    };
+    for (const [lang, [opacity, licence, popupLine]] of Object.entries(cases)) {
+      const window = loadMenu(lang);
+      const row = window.document.querySelector('[data-layer-row="roman-roads-gb"]');
+      const spaced = (text) => new RegExp('^' + text.replace(' %', '[\\u00a0\\u202f]%') + '$');
+      assert.match(row.querySelector('.layer-opacity-label').textContent, spaced(opacity), lang);
+      assert.ok(row.querySelector('.layer-credit').textContent.endsWith(' · ' + licence), lang);
+      assert.match(window.CVUtil.percent(0.85), spaced(opacity.replace(/.* 100/, '85')), lang + ': the panel’s strength reads the same way');
+      const P = window.CVUtil.module('layers', { onWindow: false }).parts;
+      const hillfort = { layer: { id: 'pack-hillforts' }, properties: { name: 'Fort', possible: null, interpretation: '' } };
+      const popups = P.packPopups({
+        map: { queryRenderedFeatures: () => [hillfort] }, S: window.CVLayerStrings, layerId: (d) => 'pack-' + d.id,
+        candidates: () => [{ id: 'hillforts', popup: 'hillfort' }], showMapPopup: () => () => ({ remove() {} }),
+      });
+      const box = window.document.createElement('div');
+      assert.equal(popups.show({ point: { x: 1, y: 1 } }, box), true, lang);
+      assert.deepEqual(Array.from(box.querySelectorAll('p'), (p) => p.textContent).slice(1, 2), [popupLine], lang);
+    }
+  });
+
+  test('pack texts keep each language’s typography and register', () => {
+    const window = loadLayers();
+    const layerTexts = (lang) => Object.entries(window.CVI18n.catalogues[lang].strings)
+      .filter(([key]) => key.startsWith('layers.')).map(([key, value]) => [key, String(value)]);
+    const english = new Map(layerTexts('en-GB'));
+    const problems = [];
+    // French: a narrow no-break space before every colon and semicolon of a translated text.
+    for (const [key, text] of layerTexts('fr')) {
+      if (text === english.get(key)) continue;
+      for (const m of text.matchAll(/[:;](?!\/\/)/g)) if (text[m.index - 1] !== '\u202f') problems.push(`fr ${key}: “${text.slice(Math.max(0, m.index - 12), m.index + 1)}”`);
+    }
+    // Dutch: u, never je, jij or jouw.
+    for (const [key, text] of layerTexts('nl')) if (/(^|[^\p{L}])(je|jij|jouw)(?![\p{L}])/iu.test(text)) problems.push(`nl ${key}: ${text}`);
+    // The opacity word names nothing else (Dutch "Dekking" is coverage).
+    for (const lang of LANGS) {
+      const word = window.CVI18n.catalogues[lang].strings['layers.opacity'];
+      const same = new RegExp(`(^|[^\\p{L}])${word}(?![\\p{L}])`, 'iu');
+      for (const [key, text] of layerTexts(lang)) if (key !== 'layers.opacity' && same.test(text)) problems.push(`${lang} ${key}: “${word}”`);
+    }
+    assert.deepEqual(problems, []);
   });
 });
 

@@ -67,7 +67,7 @@ const MODULES = [
     'finds/finds-map.js', 'finds/finds-dialog.js', 'finds/finds-form.js', 'finds/finds.js'], publishes: ['CVFinds'],
     reads: ['CVUtil', 'CV', 'CVI18n', 'OSGrid', 'maplibregl'], optional: ['CVBeacon', 'CVEngagement'] },
   { module: 'strings-layers', files: ['layers/strings-layers.js'], publishes: ['CVLayerStrings'], reads: ['CVI18n'] },
-  { module: 'layers', files: ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js'],
+  { module: 'layers', files: ['layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers-popups.js', 'layers/layers-export.js', 'layers/layers.js'],
     reads: ['CVUtil', 'CV', 'CVLayerStrings', 'CORVANE', 'toast', 'CVOffline', 'CVCatalogue', 'NATIONAL', 'ENGLAND_BOUNDS'],
     optional: ['CV_LAYER_ASSETS_LIVE', 'saveFile'] },
   { module: 'layers-menu', files: ['layers/layers-menu.js'], reads: ['CVUtil', 'CV', 'CVLayerStrings'] },

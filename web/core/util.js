@@ -18,6 +18,24 @@
   // longer needs): not a fault to report.
   const aborted = (err) => !!err && (err.name === 'AbortError' || /abort/i.test(String(err.message || '')));
 
+  // The current language, or British English while no translation runtime is loaded.
+  const lang = () => {
+    const i18n = window.CVI18n;
+    return (i18n && typeof i18n.lang === 'string' && i18n.lang) || 'en-GB';
+  };
+
+  // A share of 0–1 as a whole percentage written the language's way ("85%", "85 %").
+  const percent = (fraction) => {
+    const i18n = window.CVI18n;
+    if (i18n && typeof i18n.number === 'function') return i18n.number(fraction, { style: 'percent', maximumFractionDigits: 0 });
+    return Math.round(100 * fraction) + '%';
+  };
+
+  // The colon after a label: French sets a narrow no-break space before it.
+  const colon = () => (lang() === 'fr' ? '\u202f:' : ':');
+  // A label and its value joined by the language's colon and a space.
+  const labelled = (label, value) => label + colon() + ' ' + value;
+
   // A longitude brought into [-180, 180).
   const wrapLng = (lng) => ((((lng + 180) % 360) + 360) % 360) - 180;
 
@@ -65,6 +83,9 @@
     module,
     sheet,
     aborted,
+    percent,
+    colon,
+    labelled,
     wrapLng,
     // The WGS84 ellipsoid: equatorial radius in metres and flattening.
     WGS84_A: 6378137,

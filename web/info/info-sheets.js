@@ -6,7 +6,7 @@
   'use strict';
 
   const { parts } = window.CVUtil.module('CVInfo', { onWindow: false });
-  const { later } = window.CVUtil;
+  const { later, colon } = window.CVUtil;
 
   const i18n = () => window.CVI18n;
   const t = (key, params) => window.CVUtil.t(key, params);
@@ -142,7 +142,7 @@
 
   const LICENCE_NAMES = { 'OGL-UK-3.0': 'Open Government Licence v3', 'CC-BY-4.0': 'CC BY 4.0', 'CC-BY-SA-4.0': 'CC BY-SA 4.0' };
 
-  const item = (name, text) => `<li><b>${esc(name)}:</b> ${esc(text)}</li>`;
+  const item = (name, text) => `<li><b>${esc(name)}${colon()}</b> ${esc(text)}</li>`;
   const list = (items) => (items.length ? `<ul>${items.join('')}</ul>` : '');
   const heading = (text) => `<h3>${text}</h3>`;
 
@@ -161,7 +161,7 @@
   function packItems(layers) {
     if (!layers || !Array.isArray(layers.registry)) return [];
     return layers.registry.filter((d) => !d.existing && !(d.source && d.source.localFinds) && layers.available(d)).map((d) => {
-      let text = `<li><b>${esc(d.name)}:</b> ${esc(d.attribution)} · ${esc(d.licence)}`;
+      let text = `<li><b>${esc(d.name)}${colon()}</b> ${esc(d.attribution)} · ${esc(d.licence)}`;
       if (d.snapshot) text += ` · ${esc(t('layers.snapshot'))} ${esc(d.snapshot)}`;
       text += '.';
       if (d.sourceUrl) text += ` ${anchor(d.sourceUrl, t('layers.sourceLink'))}`;

@@ -8,6 +8,7 @@
   const S = window.CVLayerStrings;
   const { parts: P } = window.CVUtil.module('layers', { onWindow: false });
   const map = CV && CV.map;
+  const { percent, labelled } = window.CVUtil;
   if (!layers || !S || !P || !map) return;
 
   const sheet = document.getElementById('sheet');
@@ -47,9 +48,9 @@
   function infoSection(d) {
     const info = el('details', 'layer-info');
     info.appendChild(el('summary', '', S.info));
-    info.appendChild(el('p', 'layer-credit', d.attribution + ' · ' + S.licence + ': ' + d.licence));
+    info.appendChild(el('p', 'layer-credit', d.attribution + ' · ' + labelled(S.licence, d.licence)));
     info.appendChild(el('p', 'layer-offline', d.offline ? S.offline : S.online));
-    if (d.snapshot) info.appendChild(el('p', 'layer-snapshot', S.snapshot + ': ' + d.snapshot));
+    if (d.snapshot) info.appendChild(el('p', 'layer-snapshot', labelled(S.snapshot, d.snapshot)));
     const link = (href, text, cls) => {
       const p = el('p', cls);
       const a = el('a', '', text);
@@ -103,7 +104,7 @@
     range.max = '100';
     range.step = '1';
     range.setAttribute('data-opacity', d.id);
-    range.setAttribute('aria-label', d.name + ': ' + S.opacity);
+    range.setAttribute('aria-label', labelled(d.name, S.opacity));
     range.id = 'layerOpacity-' + d.id;
     label.htmlFor = range.id;
     range.addEventListener('input', () => layers.setOpacity(d.id, Number(range.value) / 100));
@@ -121,7 +122,7 @@
       wrap.appendChild(el('span', '', S.year));
       year = el('select');
       year.setAttribute('data-year', d.id);
-      year.setAttribute('aria-label', d.name + ': ' + S.year);
+      year.setAttribute('aria-label', labelled(d.name, S.year));
       year.addEventListener('change', () => layers.setYear(d.id, year.value));
       wrap.appendChild(year);
       row.appendChild(wrap);
@@ -184,9 +185,10 @@
       r.row.hidden = !offered;
       r.toggle.disabled = !offered;
       r.toggle.setAttribute('aria-pressed', state.enabled ? 'true' : 'false');
-      const percent = Math.round(100 * (state.opacity === undefined ? 1 : state.opacity));
-      if (r.range.value !== String(percent)) r.range.value = String(percent);
-      r.label.textContent = S.opacity + ' ' + percent + '%';
+      const opacity = state.opacity === undefined ? 1 : state.opacity;
+      const value = String(Math.round(100 * opacity));
+      if (r.range.value !== value) r.range.value = value;
+      r.label.textContent = S.opacity + ' ' + percent(opacity);
       const statusText = state.error ? S.loadError : state.loading ? S.loading : '';
       r.status.textContent = statusText;
       r.status.hidden = !statusText;

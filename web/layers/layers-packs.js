@@ -93,7 +93,7 @@
       }),
       heritage({
         id: 'roman-roads-gb', nameKey: 'layers.roadsGB', countryKey: 'layers.greatBritain',
-        noteKey: 'layers.roadsNote', exportNoteKey: 'layers.roadsNote',
+        noteKey: 'layers.roadsGBNote', exportNoteKey: 'layers.roadsGBNote',
         attribution: ITINERE_CITATION, licence: 'CC BY 4.0', licenceUrl: CC_BY,
         kind: 'vector', geometry: 'line', offline: true, bounds: [-6.5, 49.8, 2, 61], minzoom: 7, maxzoom: 17,
         source: { type: 'geojson', data: 'heat/roman-roads-gb.geojson' }, popup: 'road',

@@ -30,17 +30,49 @@
     return true;
   }
 
-  /** The stored record: a plain object, or an empty one for anything unreadable. */
-  function readStored(text) {
-    try {
-      const value = JSON.parse(text);
-      return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
-    } catch (e) {
-      return {};
-    }
+  const FOUR_DIGITS = /^\d{4}$/;
+  // Packs not registered now (a later module's, or an older build's) keep their state, but
+  // only a few of them: a damaged store must not grow every write.
+  const UNKNOWN_KEPT = 8;
+  const ID_LONGEST = 64;
+
+  /** A stored entry cut to the fields a pack reads, each kept only when well typed; null when none is. */
+  function storedEntry(value) {
+    if (!value || typeof value !== 'object' || Array.isArray(value)) return null;
+    const entry = {};
+    if (typeof value.enabled === 'boolean') entry.enabled = value.enabled;
+    if (typeof value.opacity === 'number' && Number.isFinite(value.opacity)) entry.opacity = value.opacity;
+    if (typeof value.year === 'string' && FOUR_DIGITS.test(value.year)) entry.year = value.year;
+    return Object.keys(entry).length ? entry : null;
   }
 
-  const FOUR_DIGITS = /^\d{4}$/;
+  /**
+   * The stored record: pack id → entry of the fields a pack reads. Unreadable text gives an
+   * empty record; ids that no pack could have, and entries with nothing usable, are dropped.
+   */
+  function readStored(text) {
+    let value;
+    try { value = JSON.parse(text); } catch (e) { return {}; }
+    if (!value || typeof value !== 'object' || Array.isArray(value)) return {};
+    const out = {};
+    for (const id of Object.keys(value)) {
+      if (id.length > ID_LONGEST || !ID.test(id)) continue;
+      const entry = storedEntry(value[id]);
+      if (entry) out[id] = entry;
+    }
+    return out;
+  }
+
+  /** The entries of packs `known(id)` says are registered, and the first few of the others. */
+  function keptStored(stored, known) {
+    const out = {};
+    let unknown = 0;
+    for (const id of Object.keys(stored)) {
+      if (known(id)) out[id] = stored[id];
+      else if (unknown < UNKNOWN_KEPT) { out[id] = stored[id]; unknown++; }
+    }
+    return out;
+  }
 
   /** A pack's starting state from its stored entry; each field falls back on its own. */
   function initialState(d, stored) {
@@ -176,8 +208,8 @@
   }
 
   Object.assign(parts, {
-    validDescriptor, readStored, initialState, swissYears, densityPoints, findsPoints,
+    validDescriptor, readStored, keptStored, initialState, swissYears, densityPoints, findsPoints,
     geojsonCache, boundsMeetView, groupMeetsView, creditLines, atlasRecord,
-    CACHE_ENTRIES, CACHE_BYTES,
+    CACHE_ENTRIES, CACHE_BYTES, UNKNOWN_KEPT,
   });
 })();

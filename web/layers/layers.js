@@ -1,6 +1,6 @@
 // Layer packs: the registry of optional overlays (CV.layers), their state and its
-// storage, loading each pack onto the map with the last request winning, popups of
-// pack features, the hillfort export and the credit lines of the packs in view.
+// storage, loading each pack onto the map with the last request winning, and the credit
+// lines of the packs in view. Popups and the export are their own files.
 (function () {
   'use strict';
 
@@ -32,24 +32,23 @@
 
   let storage = null;
   try { storage = window.localStorage; } catch (e) { storage = null; }
-  let stored = {};
-  try { stored = P.readStored(storage ? storage.getItem(STORE_KEY) : null); } catch (e) { stored = {}; }
+  let storedText = null;
+  try { storedText = storage ? storage.getItem(STORE_KEY) : null; } catch (e) { storedText = null; }
+  let stored = P.readStored(storedText);
 
   const registry = [];          // deep copies, registration order
   const byId = new Map();       // id → descriptor
   const states = new Map();     // id → state
   const loads = new Map();      // id → token of the load in flight
   const density = new Map();    // id → promise of the pack's density collection (page life)
-  const exporting = new Set();  // ids whose export runs
   const dataKnown = new Map();  // embedded data path → true (carried) / false (not in this build)
   const national = { lidarOn: true, opacity: 0.85 };
   let started = false;
   let swissYears = ['1949'];
-  let popup = null;             // { owner, handle }
 
   function writeStored() {
     // Entries of packs not registered (yet) are kept, so a pack that registers later
-    // (or an older build's pack) does not lose its state.
+    // (or an older build's pack) does not lose its state; the load keeps only a few.
     const out = {};
     for (const id of Object.keys(stored)) if (!byId.has(id) && stored[id] && typeof stored[id] === 'object') out[id] = stored[id];
     for (const d of registry) {
@@ -142,6 +141,15 @@
 
   const layerId = (d) => (d.existing ? d.id : 'pack-' + d.id);
   const shouldShow = (d) => !!(states.get(d.id) && states.get(d.id).enabled && available(d));
+
+  // ---- popups and export ----------------------------------------------------------------
+
+  const popups = P.packPopups({
+    map, S, layerId,
+    candidates: () => registry.filter((d) => d.popup && available(d) && map.getLayer(layerId(d))),
+    showMapPopup: () => CV.showMapPopup,
+  });
+  const exporter = P.packExport({ byId: (id) => byId.get(id), t, toast });
 
   function weight() {
     return ['max', 0, ['to-number', ['coalesce', ['get', 'weight'], 1], 1]];
@@ -270,7 +278,7 @@
     if (!show) {
       loads.delete(d.id);
       state.loading = false;
-      if (popup && popup.owner === d.id) closePopup();
+      if (popups.ownedBy(d.id)) popups.close();
       removeFromMap(d);
       return;
     }
@@ -395,146 +403,6 @@
     registry.forEach((d) => { if (d.existing) sync(d); });
   }
 
-  // ---- popups -----------------------------------------------------------------------------
-
-  function closePopup() {
-    if (!popup) return;
-    const handle = popup.handle;
-    popup = null;
-    try { if (handle && handle.remove) handle.remove(); } catch (e) { /* closed already */ }
-  }
-
-  function paragraph(box, text, cls) {
-    const p = document.createElement('p');
-    if (cls) p.className = cls;
-    p.textContent = text;
-    box.appendChild(p);
-    return p;
-  }
-
-  function hillfortLines(box, props) {
-    const title = paragraph(box, props.name || S.hillforts, 'layer-popup-title');
-    title.setAttribute('data-layer-popup', 'hillfort');
-    // The status is shown only when the source states it; an unknown one reads as neither.
-    const possible = props.possible;
-    if (possible === true || possible === 'true') paragraph(box, S.possible);
-    else if (possible === false || possible === 'false') paragraph(box, S.confirmed);
-    const interpretation = typeof props.interpretation === 'string' && props.interpretation.trim() ? props.interpretation : S.notStated;
-    paragraph(box, S.interpretation + ': ' + interpretation);
-    paragraph(box, S.hillfortPopupNote, 'note');
-    if (P.atlasRecord(props.url)) {
-      const p = document.createElement('p');
-      const a = document.createElement('a');
-      a.href = props.url;
-      a.target = '_blank';
-      a.rel = 'noopener';
-      a.textContent = S.record;
-      p.appendChild(a);
-      box.appendChild(p);
-    }
-  }
-
-  function roadLines(box, props) {
-    const title = paragraph(box, props.Name || S.roadsGB, 'layer-popup-title');
-    title.setAttribute('data-layer-popup', 'road');
-    const certainty = typeof props.Segment_s === 'string' && props.Segment_s.trim() ? props.Segment_s : S.notStated;
-    paragraph(box, S.confidence + ': ' + certainty);
-    paragraph(box, S.roadsPopupNote, 'note');
-  }
-
-  function showPopup(event, container) {
-    closePopup();
-    const candidates = registry.filter((d) => d.popup && available(d) && map.getLayer(layerId(d)));
-    if (!candidates.length || !event || !event.point) return false;
-    if (!('cvPackFeature' in event)) {
-      const hits = map.queryRenderedFeatures(event.point, { layers: candidates.map(layerId) });
-      event.cvPackFeature = hits.length ? { layer: hits[0].layer.id, properties: Object.assign({}, hits[0].properties) } : null;
-    }
-    const hit = event.cvPackFeature;
-    const d = hit && candidates.find((c) => layerId(c) === hit.layer);
-    if (!d) return false;
-    let box = container;
-    if (!box) {
-      box = document.createElement('div');
-      box.className = 'cv-popup';
-    }
-    const part = document.createElement('div');
-    part.className = 'layer-popup';
-    if (d.popup === 'hillfort') hillfortLines(part, hit.properties);
-    else roadLines(part, hit.properties);
-    box.appendChild(part);
-    const show = CV.showMapPopup;
-    if (typeof show !== 'function') return false;
-    popup = { owner: d.id, handle: show(event, box) };
-    return true;
-  }
-
-  function hasPopup() {
-    return !!(popup && popup.handle && (typeof popup.handle.isOpen !== 'function' || popup.handle.isOpen()));
-  }
-
-  // ---- export -----------------------------------------------------------------------------
-
-  // The page's download: an object address with a download name; the shell names the file.
-  function downloadBlob(blob, name) {
-    const url = URL.createObjectURL(blob);
-    const a = document.createElement('a');
-    a.href = url;
-    a.download = name;
-    a.rel = 'noopener';
-    a.style.display = 'none';
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
-    return true;
-  }
-
-  async function exportData(id) {
-    const d = byId.get(id);
-    if (!d || !d.dataUrl) return false;
-    // A fresh read, handed over byte for byte.
-    const response = await fetch(d.dataUrl, { cache: 'no-store' });
-    if (!response.ok) throw new Error(t('layers.loadError'));
-    const type = (response.headers.get('content-type') || '').toLowerCase();
-    if (type.indexOf('text/html') >= 0) throw new Error(t('layers.loadError'));
-    const blob = new Blob([await response.arrayBuffer()], { type: 'application/geo+json' });
-    const name = 'corvane-' + d.id + '.geojson';
-    const save = window.saveFile;
-    if (typeof save === 'function') return save(blob, name, { title: t('layers.hillfortData') });
-    return downloadBlob(blob, name);
-  }
-
-  function refreshExportButtons() {
-    document.querySelectorAll('[data-layer-export]').forEach((b) => {
-      b.disabled = exporting.has(b.getAttribute('data-layer-export'));
-    });
-  }
-
-  function exportButton(id) {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.className = 'layer-export';
-    b.setAttribute('data-layer-export', id);
-    b.textContent = t('layers.hillfortData');
-    b.disabled = exporting.has(id);
-    b.addEventListener('click', async () => {
-      if (exporting.has(id)) return;
-      exporting.add(id);
-      b.disabled = true;
-      try {
-        await exportData(id);
-      } catch (error) {
-        console.warn('export ' + id + ':', error && error.message ? error.message : error);
-        toast(() => t('layers.exportError'));
-      } finally {
-        exporting.delete(id);
-        refreshExportButtons();
-      }
-    });
-    return b;
-  }
-
   // ---- credits ----------------------------------------------------------------------------
 
   function currentView() {
@@ -577,10 +445,10 @@
     setEnabled,
     setOpacity,
     setYear,
-    showPopup,
-    hasPopup,
-    exportData,
-    exportButton,
+    showPopup: popups.show,
+    hasPopup: popups.isOpen,
+    exportData: exporter.exportData,
+    exportButton: exporter.exportButton,
     privateLayerIds: () => registry.filter((d) => d.private).map(layerId),
     exportCredits,
     applyNational,
@@ -606,5 +474,12 @@
   });
   for (const d of packs) {
     try { register(d); } catch (e) { console.warn('layer pack ' + d.id + ' refused'); }
+  }
+
+  // What the store held beyond the packs and a few unknown ones goes now, once.
+  stored = P.keptStored(stored, (id) => byId.has(id));
+  const keptText = JSON.stringify(stored);
+  if (storedText !== null && keptText !== storedText) {
+    try { storage.setItem(STORE_KEY, keptText); } catch (e) { /* ignored */ }
   }
 })();

@@ -9,7 +9,7 @@
 (() => {
   'use strict';
 
-  const { t, byId: $, later } = window.CVUtil;
+  const { t, byId: $, later, percent } = window.CVUtil;
   const config = window.CORVANE || {};
   const I18n = window.CVI18n;
   const { record: CV, parts } = window.CVUtil.module('CV');
@@ -27,7 +27,6 @@
 
   // Start-up steps on the page's timeline, for the benchmark and for diagnosis.
   function timeMark(name) { try { performance.mark(name); } catch (e) { /* no user timing here */ } }
-  function number(n, opts) { return I18n ? I18n.number(n, opts) : String(n); }
   function each(list, fn) { Array.prototype.forEach.call(list, fn); }
   function storeGet(key) { try { return store ? store.getItem(key) : null; } catch (e) { return null; } }
   function storeSet(key, value) { try { if (store) store.setItem(key, value); } catch (e) { /* ignored */ } }
@@ -225,7 +224,7 @@
 
   function refreshValues() {
     const opv = $('opv'), exv = $('exv'), ex = exaggeration();
-    if (opv) opv.textContent = number(opacity, { style: 'percent' });
+    if (opv) opv.textContent = percent(opacity);
     if (exv) exv.textContent = ex === 0 ? t('panel.off') : t('panel.exaggeration', { n: ex });
   }
 

@@ -30,7 +30,7 @@ const char* kCitation =
 const char* kAdaptation =
     "Clipped to Great Britain's land (full-resolution GSHHG shoreline, about 100 m); simplified 0.00015 degrees and rounded to 5 decimal places. "
     "Reconstructed ancient roads are not rights of way or permission to detect. This copy covers England, Wales and "
-    "southern Scotland only: nothing north of about 56° N, and no roads in Cornwall.";
+    "southern Scotland only: nothing north of about 56° N, and in Cornwall only the road into Launceston.";
 
 // The source's 19 properties under their short names; the web export's long names are mapped.
 const char* kShortNames[] = {"Name", "Route_Type", "Type", "Lower_Date", "Low_Date_E", "Upper_Date", "Up_Date_E",
