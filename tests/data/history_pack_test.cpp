@@ -7,12 +7,15 @@
 #include <ogr_srs_api.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using corvane::data::buildHistoryPack;
 using corvane::data::HistoryPack;

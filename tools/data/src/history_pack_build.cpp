@@ -5,6 +5,7 @@
 #include <cpl_vsi.h>
 #include <gdal.h>
 #include <gdal_utils.h>
+#include <ogr_srs_api.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
