@@ -144,3 +144,20 @@ test('snapshots: field order does not matter, another version or index does', as
   const unverified = await loadPack({ data: packData({ indexText: (text) => text + ' ' }) });
   assert.throws(() => unverified.history.jobs([-74, 42, -73, 43], [snap]), { message });
 });
+
+test('a build without the scanned sheets publishes no pack and registers nothing', async () => {
+  const window = loadPage([
+    ...LANGS.map((l) => `i18n/${l}.js`), 'i18n/i18n.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js',
+    'layers/strings-layers.js', 'layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js',
+    'history/history-pack-data.js', 'history/strings-history.js', 'history/history-verify.js', 'history/history-pack.js',
+  ], {
+    before(w) {
+      w.CORVANE = Object.assign({}, testConfig.page, { api: testConfig.origins.api, origins: testConfig.origins });
+      w.fetch = () => Promise.resolve(new w.Response('', { status: 404 }));
+      w.CV = { map: { isStyleLoaded: () => false, getLayer: () => undefined, getSource: () => undefined, on() {}, off() {}, once() {} } };
+      w.CVOffline = { wrap: () => 'cvc://x/{z}/{x}/{y}' };
+    },
+  });
+  assert.equal(window.CV.history, undefined);
+  assert.equal(window.CV.layers.registry.some((p) => p.id === ID), false);
+});

@@ -8,7 +8,8 @@
   const data = window.CVHistoryData;
   const Offline = window.CVOffline;
   const { parts: P } = window.CVUtil.module('history', { onWindow: false });
-  if (!CV || !CV.layers || !data || !Offline || !P.verifiedIndex) return;
+  // A build made without the scanned sheets carries an empty record: no pack to offer.
+  if (!CV || !CV.layers || !data || !data.manifest || !Offline || !P.verifiedIndex) return;
 
   const config = window.CORVANE || {};
   const copy = (value) => JSON.parse(JSON.stringify(value));
