@@ -36,11 +36,15 @@ async function historyOrigin(t, altered = {}) {
   return { server, tiles: () => prefixed().map((r) => r.path.slice(prefix.length).replace(/\.png$/, '')) };
 }
 
-/** The page at the overlap; `development` makes the build a non-production one; `page` edits scripts. */
-async function open(t, { development = true, edit = {} } = {}) {
-  await mapServers(t);
+/**
+ * The page at the overlap, with the map's fake providers unless `servers` is false (a second page
+ * of the same test); `development` makes the build a non-production one; `edit` rewrites page files.
+ */
+async function open(t, { development = true, edit = {}, servers = true } = {}) {
+  if (servers) await mapServers(t);
   const opened = await openPage(t, {
-    storage: { 'cv.rules': '2', 'cv.view': JSON.stringify({ c: OVERLAP.center, z: OVERLAP.zoom, b: 0, p: 0 }) },
+    // The rules and the United States notice already read, as by a returning user.
+    storage: { 'cv.rules': '2', 'cv.engagement': JSON.stringify({ usNotice: true }), 'cv.view': JSON.stringify({ c: OVERLAP.center, z: OVERLAP.zoom, b: 0, p: 0 }) },
     path: 'history/history.css',
   });
   const { page, context, base } = opened;
@@ -122,9 +126,10 @@ test('a development build offers the pack: compare row, badge, verified tiles dr
 test('a tile that fails its check is not drawn, and the row reports the load error until a tile loads', async (t) => {
   if (!existsSync(join(FIXTURE, 'index.json'))) return t.skip('the test build made no history fixture');
   const index = JSON.parse(readFileSync(join(FIXTURE, 'index.json'), 'utf8'));
-  // Every zoom-14 tile: one byte changed (same length), or one byte more.
+  // 256-pixel tiles are drawn a zoom above the map's: at map zoom 14, every zoom-15 tile is
+  // altered, one byte changed (same length) or one byte more.
   const altered = {};
-  for (const key of Object.keys(index).filter((k) => k.startsWith('14/'))) {
+  for (const key of Object.keys(index).filter((k) => k.startsWith('15/'))) {
     const bytes = Buffer.from(readFileSync(join(FIXTURE, key)));
     const name = key.replace(/\.png$/, '');
     if (Object.keys(altered).length % 2) altered[name] = Buffer.concat([bytes, Buffer.from([0])]);
@@ -132,19 +137,23 @@ test('a tile that fails its check is not drawn, and the row reports the load err
   }
   const origin = await historyOrigin(t, altered);
   const { page } = await open(t);
-  const refused = page.evaluate(() => new Promise((resolve) => {
-    window.CV.map.on('error', (e) => { if (e.sourceId === 'pack-us-htmc-berlin-hancock-1944') resolve(e.error && e.error.message); });
-  }));
+  await page.evaluate(() => {
+    window.historyErrors = [];
+    window.CV.map.on('error', (e) => { window.historyErrors.push([e.sourceId, e.error && e.error.message]); });
+  });
   await page.evaluate((id) => window.CV.layers.setEnabled(id, true), ID);
-  assert.equal(await refused, 'History tile integrity failure');
+  await page.waitForFunction(() => window.historyErrors.length > 0, null, { timeout: 60000 }).catch(() => {});
+  const errors = await page.evaluate(() => window.historyErrors);
+  assert.ok(errors.some(([source, message]) => source === `pack-${ID}` && message === 'History tile integrity failure'),
+    JSON.stringify({ errors, asked: origin.tiles() }));
   await page.waitForFunction(() => !document.querySelector('#historyCompare .layer-status').hidden);
   assert.equal((await row(page)).status, 'Layer could not load. Turn it off and on to try again.');
   await settled(page);
   const [x, y] = await mapCentre(page);
   assert.ok(!near(await pixelAt(page, x, y), BERLIN), 'the refused tile is not drawn');
-  assert.ok(origin.tiles().some((k) => k.startsWith('14/')));
+  assert.ok(origin.tiles().some((k) => k.startsWith('15/')));
 
-  // At zoom 15 the tiles pass: the line goes once one loads.
+  // A zoom further in the tiles pass: the line goes once one loads.
   await jumpTo(page, { ...OVERLAP, zoom: 15 });
   await page.waitForFunction(() => document.querySelector('#historyCompare .layer-status').hidden);
   assert.ok(near(await pixelAt(page, x, y), BERLIN));
@@ -188,7 +197,7 @@ test('production without the live table, or an altered index: the pack is not of
   assert.doesNotMatch(await shipped.page.locator('#info').textContent(), /U\.S\. Geological Survey/);
   await shipped.close();
 
-  const altered = await open(t, { edit: { 'history/history-pack-data.js': (text) => text.replace('\\"bytes\\":', '\\"bytes\\": ') } });
+  const altered = await open(t, { servers: false, edit: { 'history/history-pack-data.js': (text) => text.replace('\\"bytes\\":', '\\"bytes\\": ') } });
   assert.deepEqual(await state(altered.page), { available: false, registered: false, rowHidden: true, badgeHidden: true, selected: 0 });
   assert.ok(altered.warnings.some((w) => w.includes('History unavailable')), altered.warnings.join('\n'));
   assert.deepEqual(origin.tiles(), []);
