@@ -156,6 +156,8 @@ int main(int argc, char** argv) {
     Json record;
     record["api"] = origins.contains("api") ? origins.at("api") : Json("");
     for (const char* flag : kPageFlags) record[flag] = page.at(flag);
+    // The historic map pack's tiles come from their own origin when one is named.
+    if (origins.contains("history")) record["historyOrigin"] = origins.at("history");
     // Optional: a build that lets print titles through, and the web site shared links point at.
     for (const char* optional : {"printTitlesLive", "webSite"})
       if (page.contains(optional)) record[optional] = page.at(optional);

@@ -145,16 +145,7 @@
       'Offline: Gespeicherte Gebiete, Suche, Funde und Hinweise funktionieren weiterhin.',
       'Offline: bewaarde gebieden, zoeken, vondsten en meldingen werken nog.',
       'Sin conexión: las zonas guardadas, la búsqueda, los hallazgos y los avisos siguen funcionando.'],
-    // The historic map pack's name and note, for the picker; the pack's own texts, where a
-    // language pack has them, come first (a table never overwrites a text).
-    ['history.name', 'Historical maps', 'Mapiau hanesyddol', 'Cartes historiques', 'Historische Karten',
-      'Historische kaarten', 'Mapas históricos'],
-    ['history.note', 'Historical maps show the ground as it was surveyed then, not as it is today.',
-      'Mae mapiau hanesyddol yn dangos y tir fel yr oedd pan gafodd ei arolygu, nid fel y mae heddiw.',
-      'Les cartes historiques montrent le terrain tel qu’il était lors du levé, pas tel qu’il est aujourd’hui.',
-      'Historische Karten zeigen das Gelände, wie es bei der Aufnahme war, nicht wie es heute ist.',
-      'Historische kaarten tonen het terrein zoals het toen werd opgemeten, niet zoals het nu is.',
-      'Los mapas históricos muestran el terreno tal como se levantó entonces, no como es hoy.'],
+    // The picker's heading; the historic map pack's own texts are in history/strings-history.js.
     ['history.selected', 'Selected offline layers', 'Haenau all-lein a ddewiswyd', 'Couches hors ligne choisies',
       'Ausgewählte Offline-Ebenen', 'Gekozen offline lagen', 'Capas sin conexión elegidas'],
   ],

@@ -257,7 +257,9 @@
         const filled = year ? template.split('{year}').join(year) : template;
         // Each year is its own tile source, so tiles of one year never answer for another.
         const tileId = id + (year ? '-y' + year : '') + (i ? '-' + i : '');
-        return typeof wrap === 'function' ? wrap(tileId, filled, true, null, { minzoom: d.minzoom }) : filled;
+        // A pack that registered its own tile source (the historic map pack) is already on the scheme.
+        if (typeof wrap !== 'function' || filled.startsWith('cvc://')) return filled;
+        return wrap(tileId, filled, true, null, { minzoom: d.minzoom });
       });
     }
     return source;

@@ -111,7 +111,8 @@
   function tileBytes(job, snapshots) {
     for (const snap of snapshots || []) {
       const index = snap && snap.index;
-      if (snap && snap.source === job.src && index && typeof index === 'object') {
+      const manifest = snap && snap.manifest;
+      if (manifest && `${manifest.id}-${manifest.version}` === job.src && index && typeof index === 'object') {
         const size = index[`${job.z}/${job.x}/${job.y}.png`];
         const bytes = typeof size === 'object' && size ? size.bytes : size;
         if (Number.isFinite(bytes)) return bytes;

@@ -3,6 +3,7 @@
 #include "coverage_build.h"
 #include "heritage_commands.h"
 #include "highdetail_build.h"
+#include "history_pack_build.h"
 #include "index_build.h"
 
 #include <algorithm>
@@ -43,7 +44,12 @@ void usage(std::ostream& out) {
            "\n"
            "usage: corvane-data highdetail [--index SURVEY-INDEX.geojson] --out FILE\n"
            "  the high-detail sets' survey footprints for the page (hd/survey-rasters.js);\n"
-           "  without an index, no set has footprints\n";
+           "  without an index, no set has footprints\n"
+           "\n"
+           "usage: corvane-data history [--pack PACK.json --tiles DIR] --page FILE\n"
+           "  the historic map pack from georeferenced scans: warped to Web Mercator, cut to each sheet's\n"
+           "  frame, merged in sheet order, PNG tiles, manifest.json and index.json in DIR, and the page's\n"
+           "  data record (history/history-pack-data.js); without a pack, the record is empty\n";
 }
 
 using Options = std::vector<std::pair<std::string, std::string*>>;
@@ -120,6 +126,9 @@ int main(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "highdetail"))
         return corvane::data::runHighDetailCommand(argc - 1, argv + 1,
                                                    [](const std::string& line) { std::cerr << "corvane-data: " << line << "\n"; });
+    if (argc >= 2 && !std::strcmp(argv[1], "history"))
+        return corvane::data::runHistoryCommand(argc - 1, argv + 1,
+                                                [](const std::string& line) { std::cerr << "corvane-data: " << line << "\n"; });
     if (argc >= 2 && corvane::data::isHeritageCommand(argv[1])) return corvane::data::runHeritageCommand(argc - 1, argv + 1);
     if (argc >= 2 && (!std::strcmp(argv[1], "places") || !std::strcmp(argv[1], "heritage")))
         return indexCommand(argv[1], argc, argv);
