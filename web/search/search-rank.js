@@ -96,10 +96,13 @@
     return term;
   }
 
+  const ALT_WORLD = 25;
   function scoreOf(record, level, at, centre, recent) {
     let score = baseScore(record.kind, record.s);
     score += level === 3 ? 18 : level === 2 ? 6 : -6;
-    if (at > 0) score -= 1;
+    // A world place's other names come untagged and noisy ("Venice" also names Dayton): a
+    // main-name match outranks any of them, and size decides within each.
+    if (at > 0) score -= Number(record.kind.offset) > 0 ? ALT_WORLD : 1;
     if (validCentre(centre)) score -= distanceTerm(record, centre);
     return score + recentBoost(record, recent);
   }
@@ -273,13 +276,8 @@
     }
 
     const L = cq.length >= 8 ? 2 : cq.length >= 4 ? 1 : 0;
-    if (L && options.fuzzy !== false && found.records.length < 4) {
-      // This loop runs without a pause, so a mark of this search on a record cannot be
-      // overwritten by another search meanwhile. (One record read from two shards is two
-      // objects; the merge below joins them.)
-      const stamp = {};
-      for (const record of found.records) record.seen = stamp;
-      for (const records of new Set(read)) {
+    const fuzzyOver = (lists, stamp) => {
+      for (const records of lists) {
         for (const record of records) {
           if (record.seen === stamp) continue;
           record.seen = stamp;
@@ -300,12 +298,89 @@
           add(record, bestLevel, bestAt, score, true, whole);
         }
       }
+    };
+    if (L && options.fuzzy !== false && found.records.length < 4) {
+      // This pass runs without a pause, so a mark of this search on a record cannot be
+      // overwritten by another search meanwhile. (One record read from two shards is two
+      // objects; the merge below joins them.)
+      const stamp = {};
+      for (const record of found.records) record.seen = stamp;
+      fuzzyOver(new Set(read), stamp);
+      // A slip in the first letters sends the query to another shard: read the shards of
+      // the likely corrections, but only when nothing answers well.
+      const answered = found.records.some((_, i) => !found.fuzzy[i] && found.levels[i] >= 2);
+      if (!answered && cq.length >= 6) {
+        const more = await typoShards(cq, read);
+        for (const records of more) for (const record of records) if (found.records.includes(record)) record.seen = stamp;
+        fuzzyOver(more, stamp);
+        read.push(...more);
+      }
     }
 
     let kept = mergeResults(rankedResults(found, limit * 25), limit);
     // Merging could in principle leave too few from the best part alone.
     if (kept.length < limit && found.records.length > limit * 25) kept = mergeResults(rankedResults(found, Infinity), limit);
-    return { results: kept, failed: failed > 0 };
+    return { results: preferNearer(kept, centre), failed: failed > 0 };
+  }
+
+  // Keys next to each other on a keyboard, and letters that sound alike at a word's start.
+  const NEAR_KEYS = {
+    q: 'wa', w: 'qes', e: 'wrd', r: 'etf', t: 'ryg', y: 'tuhi', u: 'yij', i: 'uoky', o: 'ipl', p: 'o', a: 'qsze',
+    s: 'adwxzc', d: 'sefxc', f: 'dgrcv', g: 'fhtbvj', h: 'gjybn', j: 'hkung', k: 'jlimc', l: 'kop', z: 'asx',
+    x: 'zsdc', c: 'xdfvks', v: 'cfgbw', b: 'vghnp', n: 'bhjm', m: 'njk'
+  };
+  const TYPO_SHARDS = 10;
+
+  // The shards a compact query would have chosen had its first two letters been typed
+  // otherwise: swapped, one too many, one doubled letter short ("Lanberis"), or a
+  // neighbouring key first. Parsed shards of the places root, not yet read by this search.
+  async function typoShards(cq, read) {
+    const [a, b] = cq;
+    const corrected = [b + a + cq.slice(2), cq.slice(1), a + cq.slice(2), a + cq];
+    for (const n of NEAR_KEYS[a] || '') corrected.push(n + cq.slice(1));
+    const lists = [];
+    try {
+      const index = await readIndex('places/');
+      const keys = new Set();
+      for (const text of corrected) {
+        const key = shardKey(text, index.shards);
+        if (key && keys.size < TYPO_SHARDS) keys.add(key);
+      }
+      for (const key of keys) {
+        const records = await readShard('places/', index, key);
+        if (!read.includes(records)) lists.push(records);
+      }
+    } catch (error) {
+      // Only a better guess is lost.
+    }
+    return lists;
+  }
+
+  // A place this near the map centre is in view; a city of a million or more (size step)
+  // still goes first over a namesake that is no city or town.
+  const IN_VIEW_KM = 50;
+  const FAR_LARGER_STEP = 12;
+  const CITY_KINDS = new Set(['city', 'town', 'gcity', 'gtown']);
+  const farLarger = (a, b) => SETTLEMENTS.has(a.kind.id) && a.s >= FAR_LARGER_STEP && !CITY_KINDS.has(b.kind.id);
+
+  // Among whole-name matches, a namesake in view goes first unless the other is far
+  // larger ("Portland" over Weymouth is Portland, Dorset, not Oregon).
+  function preferNearer(results, centre) {
+    if (!validCentre(centre) || results.length < 2) return results;
+    const out = results.slice();
+    const distance = (r) => distanceTo(centre, r.record);
+    for (let i = 1; i < out.length; i++) {
+      const r = out[i];
+      if (r.fuzzy || r.level !== 3 || distance(r) > IN_VIEW_KM) continue;
+      let j = i;
+      while (j > 0) {
+        const before = out[j - 1];
+        if (before.fuzzy || before.level !== 3 || distance(before) <= distance(r) || farLarger(before.record, r.record)) break;
+        j--;
+      }
+      if (j < i) { out.splice(i, 1); out.splice(j, 0, r); }
+    }
+    return out;
   }
 
   // The best `top` results in rank order (exact before fuzzy, higher score, earlier
@@ -381,9 +456,19 @@
     return splits;
   }
 
-  // The qualifier's words as typed, and with a US state abbreviation written out.
+  // The usual short forms of county names ("Boston, Lincs").
+  const COUNTY_SHORT = {
+    beds: 'bedfordshire', berks: 'berkshire', bucks: 'buckinghamshire', cambs: 'cambridgeshire',
+    ches: 'cheshire', derbys: 'derbyshire', glos: 'gloucestershire', hants: 'hampshire', herefs: 'herefordshire',
+    herts: 'hertfordshire', lancs: 'lancashire', leics: 'leicestershire', lincs: 'lincolnshire',
+    northants: 'northamptonshire', northumb: 'northumberland', notts: 'nottinghamshire', oxon: 'oxfordshire',
+    salop: 'shropshire', shrops: 'shropshire', som: 'somerset', staffs: 'staffordshire', warks: 'warwickshire',
+    wilts: 'wiltshire', worcs: 'worcestershire', yorks: 'yorkshire', pembs: 'pembrokeshire', carms: 'carmarthenshire'
+  };
+
+  // The qualifier's words as typed, and with a US state or county short form written out.
   function expandQualifier(words) {
-    const expanded = words.slice();
+    const expanded = words.map((w) => COUNTY_SHORT[w] || w);
     const last = words[words.length - 1];
     const country = ['usa', 'us', 'america'].includes(last);
     if (words.length === 1 && US_STATES[last]) expanded[0] = US_STATES[last];
@@ -403,7 +488,10 @@
    */
   async function placeResults(text, centre, options = {}) {
     const base = await nameSearch(text, centre, 8, options);
-    if (base.results.some((r) => !r.fuzzy)) return { results: base.results, fuzzy: false };
+    // Words found scattered through a long name ("Paris, Wales" in "... Parish ... Wales")
+    // answer a text with a comma only when no place fits its qualifier, and then as a guess.
+    const scattered = text.includes(',') && base.results.every((r) => r.fuzzy || r.level < 2);
+    if (!scattered && base.results.some((r) => !r.fuzzy)) return { results: base.results, fuzzy: false };
     // A whole name typed with errors answers, unless a place plus a qualifier matches
     // exactly ("Portland OR" is Portland in Oregon, not "Portland Port").
     const wholes = base.results.filter((r) => r.fuzzy && r.whole);
@@ -428,10 +516,13 @@
           const strict = places.filter((r) => passes(r, expanded));
           if (strict.length) kept = strict;
         }
+        // Otherwise a place passes only when it lies inside a place named exactly by the
+        // qualifier (a town's suburb, an island's village), never merely near a namesake.
         if (compact(qualifier).length >= 3) {
           let anchors = [];
           try {
-            anchors = (await nameSearch(qualifier, centre, 6, Object.assign({}, options, { fuzzy: false, errors: null }))).results;
+            anchors = (await nameSearch(qualifier, centre, 6, Object.assign({}, options, { fuzzy: false, errors: null }))).results
+              .filter((a) => a.level === 3);
           } catch (error) {
             anchors = [];
           }
@@ -450,7 +541,7 @@
     }
     if (wholes.length) return { results: wholes, fuzzy: true };
     if (remembered) return { results: remembered, fuzzy: false };
-    return { results: base.results, fuzzy: base.results.length > 0 };
+    return { results: base.results.map((r) => (scattered ? Object.assign({}, r, { fuzzy: true }) : r)), fuzzy: base.results.length > 0 };
   }
 
   // ---------------------------------------------------------------- display items

@@ -1,5 +1,6 @@
 #include "place_sources.h"
 
+#include "natural_sources.h"
 #include "search_text.h"
 #include "table_reader.h"
 #include "zip_archive.h"
@@ -343,8 +344,12 @@ SourceInfo readWorldCities(const std::string& path, const std::string& admin1Pat
         std::string label = region == admin1.end() ? countryName : region->second + ", " + countryName;
         NameRecord r;
         r.names = {name};
-        // GeoNames lists other names without their language (codes, transliterations, every tongue),
-        // so only the main, international name is searchable.
+        // Other names come without their language and with noise ("Venice" is also a name of Dayton),
+        // so only those of cities are kept, and the search ranks the main name above them.
+        if (kind == "gcity") {
+            for (std::string& alt : latinAlternates(rows.field(3), name, 40)) r.names.push_back(std::move(alt));
+            r.trimAlternates = true;
+        }
         r.kind = index.kind(kind);
         r.lon = lo;
         r.lat = la;
