@@ -428,7 +428,7 @@ TEST(SearchIndex, MalformedRowsStopWithFileLineAndReason) {
          (dir / "on").string() + ":Data/SU.csv:1: row has 4 fields, the header 34"},
         {[&] { readHillforts(forts, heritage, counts); }, forts + ":2: record id \"XX0001\" names no country"},
         {[&] { readWorldCities(world, "", CORVANE_ISO_COUNTRIES, places, counts); }, world + ":1: position out of range"},
-        {[&] { readCadwMonuments(kFixture + "/cadw-attributes.json", noQuote, heritage, counts); },
+        {[&] { readCadwMonuments(kFixture + "/cadw-attributes.json", noQuote, "", heritage, counts); },
          noQuote + ":2: quoted field runs to the end of the file"},
     };
     for (const Case& c : cases) {

@@ -58,7 +58,7 @@ const MODULES = [
   { module: 'search-links', files: ['search/search-links.js'], publishes: ['CVLinks'], reads: ['CORVANE'] },
   { module: 'search', files: ['search/search-readers.js', 'search/search-index.js', 'search/search-rank.js', 'search/search.js'], publishes: ['CVSearch'],
     reads: ['CVUtil', 'CVCoords', 'OSGrid', 'CVLinks', 'CVApi'] },
-  { module: 'search-ui', files: ['search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui.js'],
+  { module: 'search-ui', files: ['search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui-view.js', 'search/search-ui.js'],
     reads: ['CVUtil', 'CVSearch', 'CV', 'OSGrid', 'maplibregl', 'CORVANE'] },
   { module: 'pins-export', files: ['export/strings-export.js', 'export/export-text.js', 'export/export-csv.js', 'export/export-xml.js',
     'export/export-pdf.js', 'export/pins-export.js'], publishes: ['CVPinExport'], reads: ['CVUtil', 'CV', 'CVI18n'],

@@ -29,7 +29,21 @@
       ['onlineNote', 'Search works offline. When enabled, typed text and the map area rounded to about 10 km go to our server for addresses and short map links. Nothing is kept with your name or device.', 'Mae chwilio’n gweithio all-lein. Pan fydd ymlaen, mae’r testun a deipiwch ac ardal y map wedi’i thalgrynnu i tua 10 km yn mynd i’n gweinydd ar gyfer cyfeiriadau a dolenni map byr. Does dim yn cael ei gadw gyda’ch enw na’ch dyfais.', 'La recherche fonctionne hors ligne. Si vous l’activez, le texte saisi et la zone de la carte arrondie à environ 10 km sont envoyés à notre serveur pour les adresses et les liens courts. Rien n’est conservé avec votre nom ou votre appareil.', 'Die Suche funktioniert offline. Wenn eingeschaltet, gehen der eingegebene Text und der auf etwa 10 km gerundete Kartenausschnitt an unseren Server, für Adressen und Kurzlinks. Nichts wird mit Ihrem Namen oder Gerät gespeichert.', 'Zoeken werkt offline. Als dit aan staat, gaan de getypte tekst en het kaartgebied, afgerond op ongeveer 10 km, naar onze server voor adressen en korte kaartlinks. Niets wordt bewaard met uw naam of apparaat.', 'La búsqueda funciona sin conexión. Si la activas, el texto que escribes y la zona del mapa redondeada a unos 10 km se envían a nuestro servidor para direcciones y enlaces cortos. No se guarda nada con tu nombre ni tu dispositivo.'],
       ['nothingToPaste', 'Nothing to paste here: press and hold the search box, then choose Paste.', 'Does dim i’w ludo yma: pwyswch a daliwch y blwch chwilio, yna dewiswch Gludo.', 'Rien à coller\u202f: maintenez le doigt sur le champ de recherche, puis choisissez Coller.', 'Nichts zum Einfügen: Halten Sie das Suchfeld gedrückt und wählen Sie dann Einfügen.', 'Niets om te plakken: houd het zoekveld ingedrukt en kies dan Plakken.', 'No hay nada que pegar: mantén pulsado el cuadro de búsqueda y elige Pegar.'],
       ['linkCopied', 'Link copied: paste it anywhere to share this spot.', 'Dolen wedi’i chopïo: gludwch hi unrhyw le i rannu’r fan hon.', 'Lien copié\u202f: collez-le où vous voulez pour partager cet endroit.', 'Link kopiert: Fügen Sie ihn irgendwo ein, um diesen Ort zu teilen.', 'Link gekopieerd: plak hem waar u wilt om deze plek te delen.', 'Enlace copiado: pégalo donde quieras para compartir este lugar.'],
+      ['noNorthernIreland', 'Northern Ireland postcodes aren’t stored in this copy', 'Nid yw codau post Gogledd Iwerddon wedi’u cadw yn y copi hwn', 'Les codes postaux d’Irlande du Nord ne sont pas enregistrés dans cette copie', 'Postleitzahlen aus Nordirland sind in dieser Ausgabe nicht enthalten', 'Postcodes uit Noord-Ierland staan niet in deze versie', 'Los códigos postales de Irlanda del Norte no están en esta copia'],
       ['shareText', '{name} on Corvane Maps', '{name} ar Corvane Maps', '{name} sur Corvane Maps', '{name} auf Corvane Maps', '{name} op Corvane Maps', '{name} en Corvane Maps'],
+    ],
+  });
+  // The kinds of landscapes and named sites the place index adds.
+  window.CV_I18N_TABLES.push({
+    prefix: 'kind.',
+    rows: [
+      ['natpark', 'National park', 'Parc cenedlaethol', 'Parc national', 'Nationalpark', 'Nationaal park', 'Parque nacional'],
+      ['upland', 'Upland', 'Ucheldir', 'Hautes terres', 'Hochland', 'Hoogland', 'Tierras altas'],
+      ['plain', 'Plain', 'Gwastadedd', 'Plaine', 'Ebene', 'Vlakte', 'Llanura'],
+      ['region', 'Area', 'Ardal', 'Région', 'Gegend', 'Streek', 'Comarca'],
+      ['rivermouth', 'River mouth', 'Aber afon', 'Embouchure', 'Flussmündung', 'Riviermonding', 'Desembocadura'],
+      ['monument', 'Monument', 'Cofeb', 'Monument', 'Denkmal', 'Monument', 'Monumento'],
+      ['wall', 'Ancient wall', 'Mur hynafol', 'Mur antique', 'Antiker Wall', 'Oude muur', 'Muralla antigua'],
     ],
   });
 })();

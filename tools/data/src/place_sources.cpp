@@ -64,6 +64,14 @@ const std::map<std::string, std::string>& openNamesKinds() {
     return kinds;
 }
 
+// Welsh counties come as "Welsh - English"; when both are the same ("Powys - Powys") once is enough.
+std::string oneAreaLabel(const std::string& label) {
+    std::size_t dash = label.find(" - ");
+    if (dash == std::string::npos) return label;
+    std::string first = label.substr(0, dash), second = label.substr(dash + 3);
+    return normalizeName(first) == normalizeName(second) ? first : label;
+}
+
 // Settlement size from the place's extent on the ground: one step per doubling of its area.
 int extentStep(double widthMetres, double heightMetres) {
     double km2 = std::max(0.0, widthMetres) * std::max(0.0, heightMetres) / 1e6;
@@ -129,7 +137,7 @@ SourceInfo readOpenNames(const std::string& path, const BritishGrid& grid, NameI
             if (!trim(rows.field(xmin)).empty() && !trim(rows.field(xmax)).empty())
                 size = extentStep(rows.number(xmax, "MBR_XMAX") - rows.number(xmin, "MBR_XMIN"),
                                   rows.number(ymax, "MBR_YMAX") - rows.number(ymin, "MBR_YMIN"));
-            std::string label = trim(rows.field(county));
+            std::string label = oneAreaLabel(trim(rows.field(county)));
             if (label.empty()) label = trim(rows.field(district));
             if (label.empty()) label = trim(rows.field(region));
             std::string words = countryWords(trim(rows.field(country)));
