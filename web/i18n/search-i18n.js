@@ -33,17 +33,4 @@
       ['shareText', '{name} on Corvane Maps', '{name} ar Corvane Maps', '{name} sur Corvane Maps', '{name} auf Corvane Maps', '{name} op Corvane Maps', '{name} en Corvane Maps'],
     ],
   });
-  // The kinds of landscapes and named sites the place index adds.
-  window.CV_I18N_TABLES.push({
-    prefix: 'kind.',
-    rows: [
-      ['natpark', 'National park', 'Parc cenedlaethol', 'Parc national', 'Nationalpark', 'Nationaal park', 'Parque nacional'],
-      ['upland', 'Upland', 'Ucheldir', 'Hautes terres', 'Hochland', 'Hoogland', 'Tierras altas'],
-      ['plain', 'Plain', 'Gwastadedd', 'Plaine', 'Ebene', 'Vlakte', 'Llanura'],
-      ['region', 'Area', 'Ardal', 'Région', 'Gegend', 'Streek', 'Comarca'],
-      ['rivermouth', 'River mouth', 'Aber afon', 'Embouchure', 'Flussmündung', 'Riviermonding', 'Desembocadura'],
-      ['monument', 'Monument', 'Cofeb', 'Monument', 'Denkmal', 'Monument', 'Monumento'],
-      ['wall', 'Ancient wall', 'Mur hynafol', 'Mur antique', 'Antiker Wall', 'Oude muur', 'Muralla antigua'],
-    ],
-  });
 })();

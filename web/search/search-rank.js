@@ -317,10 +317,12 @@
       }
     }
 
-    let kept = mergeResults(rankedResults(found, limit * 25), limit);
+    let kept = mergeResults(preferNearer(rankedResults(found, limit * 25), centre), limit);
     // Merging could in principle leave too few from the best part alone.
-    if (kept.length < limit && found.records.length > limit * 25) kept = mergeResults(rankedResults(found, Infinity), limit);
-    return { results: preferNearer(kept, centre), failed: failed > 0 };
+    if (kept.length < limit && found.records.length > limit * 25) {
+      kept = mergeResults(preferNearer(rankedResults(found, Infinity), centre), limit);
+    }
+    return { results: kept, failed: failed > 0 };
   }
 
   // Keys next to each other on a keyboard, and letters that sound alike at a word's start.
@@ -356,30 +358,53 @@
     return lists;
   }
 
-  // A place this near the map centre is in view; a city of a million or more (size step)
-  // still goes first over a namesake that is no city or town.
-  const IN_VIEW_KM = 50;
-  const FAR_LARGER_STEP = 12;
+  // A farther namesake keeps its place when it is far larger: a settlement three size
+  // steps or more above a nearer settlement (ten times the people, or more), a city of a
+  // million or more over anything that is no city or town, a feature over a suburb or hamlet.
+  const FAR_LARGER = 15;
+  const MILLION_STEP = 12;
   const CITY_KINDS = new Set(['city', 'town', 'gcity', 'gtown']);
-  const farLarger = (a, b) => SETTLEMENTS.has(a.kind.id) && a.s >= FAR_LARGER_STEP && !CITY_KINDS.has(b.kind.id);
+  const worldAlternate = (r) => r.at > 0 && Number(r.record.kind.offset) > 0;
+  const MINOR_PLACES = new Set(['suburb', 'hamlet', 'settlement', 'gsuburb']);
+  function farLarger(a, b) {
+    // An island, lake or landscape is larger than a street or hamlet named after it.
+    if (!SETTLEMENTS.has(a.kind.id)) return MINOR_PLACES.has(b.kind.id) && a.kind.id !== 'hill';
+    if (a.s >= MILLION_STEP && !CITY_KINDS.has(b.kind.id)) return true;
+    return SETTLEMENTS.has(b.kind.id) && baseScore(a.kind, a.s) - baseScore(b.kind, b.s) >= FAR_LARGER;
+  }
 
-  // Among whole-name matches, a namesake in view goes first unless the other is far
-  // larger ("Portland" over Weymouth is Portland, Dorset, not Oregon).
+  // Whole-name matches: those through a world place's main name go before those through
+  // its untagged other names ("Venice" is also a name of Dayton), unless the other-name
+  // place is three size steps larger ("Cologne" is Köln before the village of Cologne);
+  // then a nearer namesake goes before a farther one that is not far larger ("Portland"
+  // over Weymouth is Portland, Dorset, not Oregon).
   function preferNearer(results, centre) {
-    if (!validCentre(centre) || results.length < 2) return results;
-    const out = results.slice();
-    const distance = (r) => distanceTo(centre, r.record);
-    for (let i = 1; i < out.length; i++) {
-      const r = out[i];
-      if (r.fuzzy || r.level !== 3 || distance(r) > IN_VIEW_KM) continue;
-      let j = i;
-      while (j > 0) {
-        const before = out[j - 1];
-        if (before.fuzzy || before.level !== 3 || distance(before) <= distance(r) || farLarger(before.record, r.record)) break;
-        j--;
-      }
-      if (j < i) { out.splice(i, 1); out.splice(j, 0, r); }
+    if (results.length < 2) return results;
+    const whole = (r) => !r.fuzzy && r.level === 3;
+    const slots = [];
+    results.forEach((r, i) => { if (whole(r)) slots.push(i); });
+    const ordered = slots.map((i) => results[i]).filter((r) => !worldAlternate(r));
+    for (const alt of slots.map((i) => results[i]).filter(worldAlternate)) {
+      const at = ordered.findIndex((p) => !worldAlternate(p) && Number(p.record.kind.offset) > 0 && alt.record.s - p.record.s >= 3);
+      if (at < 0) ordered.push(alt); else ordered.splice(at, 0, alt);
     }
+    if (validCentre(centre)) {
+      const distance = ordered.map((r) => distanceTo(centre, r.record));
+      for (let i = 1; i < ordered.length; i++) {
+        const r = ordered[i], d = distance[i];
+        let j = i;
+        const passes = (before, far) => worldAlternate(r) === worldAlternate(before) &&
+          ((far && !farLarger(before.record, r.record)) || farLarger(r.record, before.record));
+        while (j > 0 && passes(ordered[j - 1], distance[j - 1] > d)) j--;
+        if (j < i) {
+          ordered.splice(i, 1); ordered.splice(j, 0, r);
+          distance.splice(i, 1); distance.splice(j, 0, d);
+        }
+      }
+    }
+    // The whole matches take the places whole matches held; the rest keep theirs.
+    const out = results.slice();
+    slots.forEach((slot, k) => { out[slot] = ordered[k]; });
     return out;
   }
 
