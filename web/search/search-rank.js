@@ -338,7 +338,7 @@
   // neighbouring key first. Parsed shards of the places root, not yet read by this search.
   async function typoShards(cq, read) {
     const [a, b] = cq;
-    const corrected = [b + a + cq.slice(2), cq.slice(1), a + cq.slice(2), a + cq];
+    const corrected = [b + a + cq.slice(2), a + cq[2] + b + cq.slice(3), cq.slice(1), a + cq.slice(2), a + cq];
     for (const n of NEAR_KEYS[a] || '') corrected.push(n + cq.slice(1));
     const lists = [];
     try {
@@ -560,12 +560,13 @@
         }
         if (!kept.length) continue;
         kept.sort(byScore);
-        if (kept.some((r) => !r.fuzzy)) return { results: kept.slice(0, 8), fuzzy: false };
+        if (kept.some((r) => !r.fuzzy && r.level >= 2)) return { results: kept.slice(0, 8), fuzzy: false };
         if (!remembered) remembered = kept.slice(0, 8);
       }
     }
     if (wholes.length) return { results: wholes, fuzzy: true };
-    if (remembered) return { results: remembered, fuzzy: false };
+    // Only words found inside longer names ("Paris" in "Parish"): a guess, offered as one.
+    if (remembered) return { results: remembered, fuzzy: remembered.every((r) => r.fuzzy || r.level < 2) };
     return { results: base.results.map((r) => (scattered ? Object.assign({}, r, { fuzzy: true }) : r)), fuzzy: base.results.length > 0 };
   }
 
