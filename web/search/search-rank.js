@@ -276,7 +276,10 @@
     }
 
     const L = cq.length >= 8 ? 2 : cq.length >= 4 ? 1 : 0;
-    const fuzzyOver = (lists, stamp) => {
+    // `middle`: the query's letters from its third and from its fourth on; only keys holding
+    // one of them one to three characters further in (as after a slip at the start) are
+    // measured, a cheap test before the full one.
+    const fuzzyOver = (lists, stamp, middle) => {
       for (const records of lists) {
         for (const record of records) {
           if (record.seen === stamp) continue;
@@ -284,7 +287,9 @@
           // Best key: the smaller distance, then the higher level, then the earlier key.
           let bestDistance = L + 1, bestLevel = 0, bestAt = -1;
           for (let i = 0; i < record.ckeys.length; i++) {
-            const packed = fuzzyPacked(cq, record.ckeys[i], L);
+            const ck = record.ckeys[i];
+            if (middle && !middle.some((m, k) => ck.startsWith(m, k + 1) || ck.startsWith(m, k + 2) || ck.startsWith(m, k + 3))) continue;
+            const packed = fuzzyPacked(cq, ck, L);
             const whole = packed & 127, prefix = packed >> 7;
             let distance, level;
             if (whole <= L) { distance = whole; level = 3; } else if (prefix <= L) { distance = prefix; level = 2; } else continue;
@@ -312,7 +317,7 @@
       if (!answered && cq.length >= 6) {
         const more = await typoShards(cq, read);
         for (const records of more) for (const record of records) if (found.records.includes(record)) record.seen = stamp;
-        fuzzyOver(more, stamp);
+        fuzzyOver(more, stamp, [cq.slice(2, 5), cq.slice(3, 6)]);
         read.push(...more);
       }
     }
@@ -327,11 +332,11 @@
 
   // Keys next to each other on a keyboard, and letters that sound alike at a word's start.
   const NEAR_KEYS = {
-    q: 'wa', w: 'qes', e: 'wrd', r: 'etf', t: 'ryg', y: 'tuhi', u: 'yij', i: 'uoky', o: 'ipl', p: 'o', a: 'qsze',
-    s: 'adwxzc', d: 'sefxc', f: 'dgrcv', g: 'fhtbvj', h: 'gjybn', j: 'hkung', k: 'jlimc', l: 'kop', z: 'asx',
-    x: 'zsdc', c: 'xdfvks', v: 'cfgbw', b: 'vghnp', n: 'bhjm', m: 'njk'
+    q: 'wa', w: 'qes', e: 'wrd', r: 'etf', t: 'ryg', y: 'ituh', u: 'yij', i: 'yuok', o: 'ipl', p: 'ob', a: 'eqsz',
+    s: 'cazdwx', d: 'sefxc', f: 'vdgrc', g: 'jfhtbv', h: 'gjybn', j: 'ghkun', k: 'cjlim', l: 'kop', z: 'sax',
+    x: 'zsdc', c: 'ksxdfv', v: 'fcgbw', b: 'pvghn', n: 'mbhj', m: 'njk'
   };
-  const TYPO_SHARDS = 10;
+  const TYPO_SHARDS = 8;
 
   // The shards a compact query would have chosen had its first two letters been typed
   // otherwise: swapped, one too many, one doubled letter short ("Lanberis"), or a
