@@ -54,6 +54,15 @@ test('a qualifier keeps a place only when it names the place\'s own area or one 
       { title: 'Portland', sub: 'City · Oregon, USA', fuzzy: false });
   });
 
+test('a slip in the first two letters is still corrected, though it sends the query to another shard',
+  { skip: noFixture }, async () => {
+    const { CVSearch } = loadSearch();
+    for (const text of ['Kittlehampton', 'Iltlehampton']) {
+      const answer = await CVSearch.suggest(text, WEYMOUTH);
+      assert.equal(answer.didYouMean, 'Littlehampton', text);
+    }
+  });
+
 test('left out of the place index: Northern Ireland, administrative records, hills the hills file has, repeats',
   { skip: noFixture }, async () => {
     const { CVSearch } = loadSearch();

@@ -276,10 +276,7 @@
     }
 
     const L = cq.length >= 8 ? 2 : cq.length >= 4 ? 1 : 0;
-    // `middle`: the query's letters from its third and from its fourth on; only keys holding
-    // one of them one to three characters further in (as after a slip at the start) are
-    // measured, a cheap test before the full one.
-    const fuzzyOver = (lists, stamp, middle) => {
+    const fuzzyOver = (lists, stamp) => {
       for (const records of lists) {
         for (const record of records) {
           if (record.seen === stamp) continue;
@@ -287,9 +284,7 @@
           // Best key: the smaller distance, then the higher level, then the earlier key.
           let bestDistance = L + 1, bestLevel = 0, bestAt = -1;
           for (let i = 0; i < record.ckeys.length; i++) {
-            const ck = record.ckeys[i];
-            if (middle && !middle.some((m, k) => ck.startsWith(m, k + 1) || ck.startsWith(m, k + 2) || ck.startsWith(m, k + 3))) continue;
-            const packed = fuzzyPacked(cq, ck, L);
+            const packed = fuzzyPacked(cq, record.ckeys[i], L);
             const whole = packed & 127, prefix = packed >> 7;
             let distance, level;
             if (whole <= L) { distance = whole; level = 3; } else if (prefix <= L) { distance = prefix; level = 2; } else continue;
@@ -316,9 +311,8 @@
       const answered = found.records.some((_, i) => !found.fuzzy[i] && found.levels[i] >= 2);
       if (!answered && cq.length >= 6) {
         const more = await typoShards(cq, read);
-        for (const records of more) for (const record of records) if (found.records.includes(record)) record.seen = stamp;
-        fuzzyOver(more, stamp, [cq.slice(2, 5), cq.slice(3, 6)]);
-        read.push(...more);
+        const wanted = [cq.slice(2, 5), cq.slice(3, 6)];
+        fuzzyOver(more.map((records) => candidatesAfterSlip(records, wanted)), stamp);
       }
     }
 
@@ -337,6 +331,29 @@
     x: 'zsdc', c: 'ksxdfv', v: 'fcgbw', b: 'pvghn', n: 'mbhj', m: 'njk'
   };
   const TYPO_SHARDS = 8;
+
+  // Per parsed shard, its records by the three letters one to four characters into each
+  // compact name: after a slip in the first letters the rest of a name still fits there.
+  const middles = new WeakMap();
+  function candidatesAfterSlip(records, wanted) {
+    let map = middles.get(records);
+    if (!map) {
+      map = new Map();
+      for (const record of records) {
+        for (const ck of record.ckeys) {
+          for (let k = 1; k <= 4 && k + 3 <= ck.length; k++) {
+            const m = ck.substr(k, 3);
+            const list = map.get(m);
+            if (!list) map.set(m, [record]); else if (list[list.length - 1] !== record) list.push(record);
+          }
+        }
+      }
+      middles.set(records, map);
+    }
+    const out = new Set();
+    for (const m of wanted) for (const record of map.get(m) || []) out.add(record);
+    return out;
+  }
 
   // The shards a compact query would have chosen had its first two letters been typed
   // otherwise: swapped, one too many, one doubled letter short ("Lanberis"), or a
