@@ -68,6 +68,7 @@ export function searchPage({ answers = {}, storage = {}, api = 'http://api.test'
           isStyleLoaded: () => true,
           on() {},
           flyTo: (o) => calls.fly.push(o),
+          getCanvas: () => Object.assign(w.document.getElementById('map'), { tabIndex: 0 }),
           addSource: (id, source) => layers.set(`source:${id}`, source),
           addLayer: (layer) => { layers.set(`layer:${layer.id}`, layer); calls.layers.push(layer); },
           getLayer: (id) => layers.get(`layer:${id}`),
