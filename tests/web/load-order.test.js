@@ -56,7 +56,7 @@ const MODULES = [
     reads: ['CVUtil', 'CV'] },
   { module: 'search-coords', files: ['grid/search-coords.js'], publishes: ['CVCoords'], reads: ['CVUtil', 'OSGrid'] },
   { module: 'search-links', files: ['search/search-links.js'], publishes: ['CVLinks'], reads: ['CORVANE'] },
-  { module: 'search', files: ['search/search-readers.js', 'search/search-index.js', 'search/search-rank.js', 'search/search.js'], publishes: ['CVSearch'],
+  { module: 'search', files: ['search/search-readers.js', 'search/search-index.js', 'search/search-rank.js', 'search/search-qualifier.js', 'search/search.js'], publishes: ['CVSearch'],
     reads: ['CVUtil', 'CVCoords', 'OSGrid', 'CVLinks', 'CVApi'] },
   { module: 'search-ui', files: ['search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui-view.js', 'search/search-ui.js'],
     reads: ['CVUtil', 'CVSearch', 'CV', 'OSGrid', 'maplibregl', 'CORVANE'] },

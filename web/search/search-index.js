@@ -1,6 +1,6 @@
-// The offline place index of the search, part 1 of 2: reading the embedded index roots
+// The offline place index of the search, part 1 of 3: reading the embedded index roots
 // (places/ and heritage/) and the names' normal form. Part of the `search` module; the
-// matching, ranking and place search follow in search-rank.js.
+// matching and ranking follow in search-rank.js, the place search in search-qualifier.js.
 (() => {
   'use strict';
 
