@@ -102,7 +102,25 @@ TEST(SearchIndex, EveryNameFindsItsRecordThroughTheShardChoice) {
         fs::path root = out / rootName;
         nlohmann::json index = readJson(root / "index.json");
         auto lines = shardLines(root, index["shards"]);
-        std::set<std::string> records;
+        // A record is its first six fields: a city's shards each hold it with only the other
+        // names stored there.
+        auto identity = [](const std::string& line) {
+            std::vector<std::string> f = split(line, '|');
+            f.resize(std::max<std::size_t>(f.size(), 6));
+            std::string id;
+            for (std::size_t i = 0; i < 6; ++i) id += f[i] + "|";
+            return id;
+        };
+        auto holds = [&](const std::set<std::string>& shard, const std::string& line, const std::string& name) {
+            for (const std::string& l : shard) {
+                if (identity(l) != identity(line)) continue;
+                std::vector<std::string> f = split(l, '|');
+                if (f[0] == name || std::find(f.begin() + std::min<std::size_t>(6, f.size()), f.end(), name) != f.end())
+                    return true;
+            }
+            return false;
+        };
+        std::set<std::string> records, ids;
         for (const auto& [key, set] : lines) {
             const auto& entry = index["shards"][key];
             EXPECT_EQ(entry[0].get<std::size_t>(), set.size()) << key;
@@ -111,8 +129,9 @@ TEST(SearchIndex, EveryNameFindsItsRecordThroughTheShardChoice) {
                 EXPECT_LE(entry[1].get<std::size_t>(), 120u) << key;
             }
             records.insert(set.begin(), set.end());
+            for (const std::string& l : set) ids.insert(identity(l));
         }
-        EXPECT_EQ(records.size(), index["counts"]["records"].get<std::size_t>()) << rootName;
+        EXPECT_EQ(ids.size(), index["counts"]["records"].get<std::size_t>()) << rootName;
         std::set<std::string> linking = {"of", "the", "and", "on", "in", "at", "by", "upon", "de", "du", "des",
                                          "la", "le", "les", "y", "yr", "a", "an", "na", "nan", "am"};
         for (const std::string& line : records) {
@@ -128,7 +147,7 @@ TEST(SearchIndex, EveryNameFindsItsRecordThroughTheShardChoice) {
                     if (q.size() < 2) continue;
                     std::string key = shardKey(index["shards"], q);
                     ASSERT_FALSE(key.empty()) << line << " by " << q;
-                    EXPECT_TRUE(lines[key].contains(line)) << line << " by " << q << " in " << key;
+                    EXPECT_TRUE(holds(lines[key], line, name)) << line << " by " << q << " in " << key;
                 }
             }
         }
@@ -385,7 +404,7 @@ TEST(SearchIndex, ReadsBothOpenNamesLayouts) {
     fs::path dir = tempDir("layouts");
     std::set<std::string> fromExtract = settlementLines(writeExtractZip(dir));
     std::set<std::string> fromFull = settlementLines(writeFullZip(dir));
-    EXPECT_EQ(fromExtract.size(), 20u);
+    EXPECT_EQ(fromExtract.size(), 21u);
     EXPECT_EQ(fromExtract, fromFull);
     EXPECT_EQ(settlementLines(kFixture + "/open-names-full"), fromFull);
     fs::remove_all(dir);
@@ -428,7 +447,7 @@ TEST(SearchIndex, MalformedRowsStopWithFileLineAndReason) {
          (dir / "on").string() + ":Data/SU.csv:1: row has 4 fields, the header 34"},
         {[&] { readHillforts(forts, heritage, counts); }, forts + ":2: record id \"XX0001\" names no country"},
         {[&] { readWorldCities(world, "", CORVANE_ISO_COUNTRIES, places, counts); }, world + ":1: position out of range"},
-        {[&] { readCadwMonuments(kFixture + "/cadw-attributes.json", noQuote, heritage, counts); },
+        {[&] { readCadwMonuments(kFixture + "/cadw-attributes.json", noQuote, "", heritage, counts); },
          noQuote + ":2: quoted field runs to the end of the file"},
     };
     for (const Case& c : cases) {

@@ -28,7 +28,7 @@ export function searchScripts() {
   return [
     ...PACKS, pick('i18n/i18n.js', 'i18n.js'), pick('core/api.js', 'api.js'), pick('grid/osgrid.js', 'osgrid.js'),
     ...(coords.length ? coords : ['search-coords.js']),
-    'search/search-links.js', 'search/search-index.js', 'search/search-rank.js', 'search/search.js'
+    'search/search-links.js', 'search/search-index.js', 'search/search-rank.js', 'search/search-qualifier.js', 'search/search.js'
   ];
 }
 

@@ -144,7 +144,8 @@ test('what3words, plus codes, geo: URIs, Wikipedia and generic links', () => {
     ['geo:51.0936,-1.8047', point(51.0936, -1.8047, { source: 'geo' })],
     ['geo:51.0936,-1.8047;u=35?z=15', point(51.0936, -1.8047, { zoom: 15 })],
     ['geo:0,0?q=Old+Sarum', query('Old Sarum', { source: 'geo' })],
-    ['geo:51.1,-1.8?q=Avebury', query('Avebury', { near: { lat: 51.1, lon: -1.8 } })],
+    // Coordinates beside a name are the position; the name labels it.
+    ['geo:51.1,-1.8?q=Avebury', point(51.1, -1.8, { source: 'geo', label: 'Avebury' })],
     ['geo:0,0', null],
     ['GEO:91,0', null],
     ['https://geohack.toolforge.org/geohack.php?pagename=Old_Sarum&params=51_05_37_N_1_48_17_W_type:landmark', point(51 + 5 / 60 + 37 / 3600, -(1 + 48 / 60 + 17 / 3600), { source: 'geohack' })],

@@ -8,7 +8,7 @@ const HTML = `
 <input id="searchOnline" type="checkbox">`;
 
 export const SCRIPTS = ['i18n/en-GB.js', 'i18n/cy.js', 'i18n/fr.js', 'i18n/de.js', 'i18n/nl.js', 'i18n/es.js',
-  'i18n/search-i18n.js', 'i18n/i18n.js', 'search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui.js'];
+  'i18n/search-i18n.js', 'i18n/i18n.js', 'search/search-ui-parts.js', 'search/search-ui-pin.js', 'search/search-ui-view.js', 'search/search-ui.js'];
 
 function norm(text) {
   return String(text).toLowerCase().normalize('NFKD').replace(/[\u0300-\u036f]/g, '').replace(/['’]/g, '')
@@ -68,6 +68,7 @@ export function searchPage({ answers = {}, storage = {}, api = 'http://api.test'
           isStyleLoaded: () => true,
           on() {},
           flyTo: (o) => calls.fly.push(o),
+          getCanvas: () => Object.assign(w.document.getElementById('map'), { tabIndex: 0 }),
           addSource: (id, source) => layers.set(`source:${id}`, source),
           addLayer: (layer) => { layers.set(`layer:${layer.id}`, layer); calls.layers.push(layer); },
           getLayer: (id) => layers.get(`layer:${id}`),

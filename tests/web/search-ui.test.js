@@ -94,7 +94,10 @@ test('the status line', async () => {
     ['51.5', { items: [] }, ''],
     ['zqxj', { items: [] }, 'No matches for “zqxj”'],
     ['zqxj', { items: [], error: true }, 'Search data unavailable'],
-    ['avebury', { items: [place('Avebury')], error: true }, 'Some search data is unavailable offline']
+    ['avebury', { items: [place('Avebury')], error: true }, 'Some search data is unavailable offline'],
+    // A grid reference still being typed is no failed search.
+    ['SU 12', { items: [] }, ''],
+    ['BT1 1AA', { items: [], notice: 'search2.noNorthernIreland' }, 'Northern Ireland postcodes aren’t stored in this copy']
   ];
   for (const [typed, answer, message] of cases) {
     const page = searchPage({ answers: { suggest: () => answer }, storage: { 'cv.searchOnline': '0' } });
@@ -207,6 +210,9 @@ test('Enter picks the shown first result, or waits for online results when there
   assert.equal(page.open(), false);
   assert.ok(page.doc.querySelector('.srch-pin .srch-ring'), 'the pin rings');
   assert.equal(page.doc.querySelector('.srch-pin-name').textContent, 'Avebury');
+  // The keys then move the map; "Did you mean" lines are read out as they appear.
+  assert.equal(page.doc.activeElement, page.doc.getElementById('map'));
+  assert.equal(page.doc.getElementById('srch-head').getAttribute('aria-live'), 'polite');
 
   const late = place('Silbury Hill', 51.415, -1.857, { type: 'online' });
   const waits = searchPage({

@@ -1,6 +1,6 @@
-// The offline place index of the search, part 1 of 2: reading the embedded index roots
+// The offline place index of the search, part 1 of 3: reading the embedded index roots
 // (places/ and heritage/) and the names' normal form. Part of the `search` module; the
-// matching, ranking and place search follow in search-rank.js.
+// matching and ranking follow in search-rank.js, the place search in search-qualifier.js.
 (() => {
   'use strict';
 
@@ -41,12 +41,14 @@
   const SETTLEMENTS = new Set(['city', 'town', 'village', 'suburb', 'hamlet', 'settlement',
     'gcity', 'gtown', 'gvillage', 'gsuburb']);
   const WATERCOURSES = new Set(['river', 'stream', 'canal']);
-  const PREFERRED = new Set(['ancient', 'castle', 'ruin', 'fort', 'historic', 'plateau', 'npark', 'range', 'forest']);
-  const LARGE = new Set(['npark', 'park', 'range', 'forest', 'plateau', 'hills', 'openland', 'islands', 'sea', 'estuary', 'wood']);
+  const PREFERRED = new Set(['ancient', 'castle', 'ruin', 'fort', 'historic', 'plateau', 'npark', 'range', 'forest',
+    'natpark', 'upland', 'plain', 'region', 'monument', 'wall']);
+  const LARGE = new Set(['npark', 'park', 'range', 'forest', 'plateau', 'hills', 'openland', 'islands', 'sea', 'estuary', 'wood',
+    'natpark', 'upland', 'plain', 'region', 'wall']);
   const PLACE_KIND_KEYS = new Set(['city', 'town', 'village', 'suburb', 'hamlet', 'settlement', 'hills', 'hill', 'valley',
     'landform', 'headland', 'island', 'islands', 'wood', 'openland', 'wetland', 'beach', 'green', 'lake', 'bay', 'tidal',
     'estuary', 'sea', 'channel', 'waterfall', 'river', 'stream', 'canal', 'ancient', 'castle', 'ruin', 'fort', 'historic',
-    'plateau', 'range', 'forest', 'npark']);
+    'plateau', 'range', 'forest', 'npark', 'natpark', 'upland', 'plain', 'region', 'rivermouth', 'monument', 'wall']);
   const WORLD_KINDS = { gcity: 'city', gtown: 'town', gvillage: 'village', gsuburb: 'suburb' };
 
   // The translation key of a kind in its root, or '' when the kind shows its label.

@@ -332,8 +332,12 @@
     const coords = parts.length >= 2 && parts[0].trim() && parts[1].trim() && validPoint(lat, lon) ? { lat, lon } : null;
     const keys = queryOf(m[2]);
     const zoom = readZoom(keys.get('z'));
+    // geo:0,0 is the convention for "no position": the q text then says where.
+    const placed = coords && !(coords.lat === 0 && coords.lon === 0);
     if (keys.has('q') && keys.get('q').trim()) {
       const result = readQuery(keys.get('q'), 'geo', coords, label);
+      // Coordinates beside a name are the position; the name only labels it.
+      if (placed && result && result.type === 'query') return exact(coords, 'geo', zoom, label || result.q);
       if (result && result.type === 'point' && zoom !== undefined) result.zoom = zoom;
       return result;
     }

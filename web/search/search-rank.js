@@ -1,6 +1,6 @@
-// The offline place index of the search, part 2 of 2: matching and ranking names, the name
-// search, and the place search with a county, country or US state after the name. Part of
-// the `search` module; its members join the CVSearch record.
+// The offline place index of the search, part 2 of 3: matching and ranking names and the
+// name search (the place search with a qualifier after the name follows in
+// search-qualifier.js). Part of the `search` module; its members join the CVSearch record.
 (() => {
   'use strict';
 
@@ -96,10 +96,13 @@
     return term;
   }
 
+  const ALT_WORLD = 25;
   function scoreOf(record, level, at, centre, recent) {
     let score = baseScore(record.kind, record.s);
     score += level === 3 ? 18 : level === 2 ? 6 : -6;
-    if (at > 0) score -= 1;
+    // A world place's other names come untagged and noisy ("Venice" also names Dayton): a
+    // main-name match outranks any of them, and size decides within each.
+    if (at > 0) score -= Number(record.kind.offset) > 0 ? ALT_WORLD : 1;
     if (validCentre(centre)) score -= distanceTerm(record, centre);
     return score + recentBoost(record, recent);
   }
@@ -273,13 +276,8 @@
     }
 
     const L = cq.length >= 8 ? 2 : cq.length >= 4 ? 1 : 0;
-    if (L && options.fuzzy !== false && found.records.length < 4) {
-      // This loop runs without a pause, so a mark of this search on a record cannot be
-      // overwritten by another search meanwhile. (One record read from two shards is two
-      // objects; the merge below joins them.)
-      const stamp = {};
-      for (const record of found.records) record.seen = stamp;
-      for (const records of new Set(read)) {
+    const fuzzyOver = (lists, stamp) => {
+      for (const records of lists) {
         for (const record of records) {
           if (record.seen === stamp) continue;
           record.seen = stamp;
@@ -300,12 +298,136 @@
           add(record, bestLevel, bestAt, score, true, whole);
         }
       }
+    };
+    if (L && options.fuzzy !== false && found.records.length < 4) {
+      // This pass runs without a pause, so a mark of this search on a record cannot be
+      // overwritten by another search meanwhile. (One record read from two shards is two
+      // objects; the merge below joins them.)
+      const stamp = {};
+      for (const record of found.records) record.seen = stamp;
+      fuzzyOver(new Set(read), stamp);
+      // A slip in the first letters sends the query to another shard: read the shards of
+      // the likely corrections, but only when nothing answers well.
+      const answered = found.records.some((_, i) => !found.fuzzy[i] && found.levels[i] >= 2);
+      if (!answered && cq.length >= 6) {
+        const more = await typoShards(cq, read);
+        const wanted = [cq.slice(2, 5), cq.slice(3, 6)];
+        fuzzyOver(more.map((records) => candidatesAfterSlip(records, wanted)), stamp);
+      }
     }
 
-    let kept = mergeResults(rankedResults(found, limit * 25), limit);
+    let kept = mergeResults(preferNearer(rankedResults(found, limit * 25), centre), limit);
     // Merging could in principle leave too few from the best part alone.
-    if (kept.length < limit && found.records.length > limit * 25) kept = mergeResults(rankedResults(found, Infinity), limit);
+    if (kept.length < limit && found.records.length > limit * 25) {
+      kept = mergeResults(preferNearer(rankedResults(found, Infinity), centre), limit);
+    }
     return { results: kept, failed: failed > 0 };
+  }
+
+  // Keys next to each other on a keyboard, and letters that sound alike at a word's start.
+  const NEAR_KEYS = {
+    q: 'wa', w: 'qes', e: 'wrd', r: 'etf', t: 'ryg', y: 'ituh', u: 'yij', i: 'yuok', o: 'ipl', p: 'ob', a: 'eqsz',
+    s: 'cazdwx', d: 'sefxc', f: 'vdgrc', g: 'jfhtbv', h: 'gjybn', j: 'ghkun', k: 'cjlim', l: 'kop', z: 'sax',
+    x: 'zsdc', c: 'ksxdfv', v: 'fcgbw', b: 'pvghn', n: 'mbhj', m: 'njk'
+  };
+  const TYPO_SHARDS = 8;
+
+  // Per parsed shard, its records by the three letters one to four characters into each
+  // compact name: after a slip in the first letters the rest of a name still fits there.
+  const middles = new WeakMap();
+  function candidatesAfterSlip(records, wanted) {
+    let map = middles.get(records);
+    if (!map) {
+      map = new Map();
+      for (const record of records) {
+        for (const ck of record.ckeys) {
+          for (let k = 1; k <= 4 && k + 3 <= ck.length; k++) {
+            const m = ck.substr(k, 3);
+            const list = map.get(m);
+            if (!list) map.set(m, [record]); else if (list[list.length - 1] !== record) list.push(record);
+          }
+        }
+      }
+      middles.set(records, map);
+    }
+    const out = new Set();
+    for (const m of wanted) for (const record of map.get(m) || []) out.add(record);
+    return out;
+  }
+
+  // The shards a compact query would have chosen had its first two letters been typed
+  // otherwise: swapped, one too many, one doubled letter short ("Lanberis"), or a
+  // neighbouring key first. Parsed shards of the places root, not yet read by this search.
+  async function typoShards(cq, read) {
+    const [a, b] = cq;
+    const corrected = [b + a + cq.slice(2), a + cq[2] + b + cq.slice(3), cq.slice(1), a + cq.slice(2), a + cq];
+    for (const n of NEAR_KEYS[a] || '') corrected.push(n + cq.slice(1));
+    const lists = [];
+    try {
+      const index = await readIndex('places/');
+      const keys = new Set();
+      for (const text of corrected) {
+        const key = shardKey(text, index.shards);
+        if (key && keys.size < TYPO_SHARDS) keys.add(key);
+      }
+      for (const key of keys) {
+        const records = await readShard('places/', index, key);
+        if (!read.includes(records)) lists.push(records);
+      }
+    } catch (error) {
+      // Only a better guess is lost.
+    }
+    return lists;
+  }
+
+  // A farther namesake keeps its place when it is far larger: a settlement three size
+  // steps or more above a nearer settlement (ten times the people, or more), a city of a
+  // million or more over anything that is no city or town, a feature over a suburb or hamlet.
+  const FAR_LARGER = 15;
+  const MILLION_STEP = 12;
+  const CITY_KINDS = new Set(['city', 'town', 'gcity', 'gtown']);
+  const worldAlternate = (r) => r.at > 0 && Number(r.record.kind.offset) > 0;
+  const MINOR_PLACES = new Set(['suburb', 'hamlet', 'settlement', 'gsuburb']);
+  function farLarger(a, b) {
+    // An island, lake or landscape is larger than a street or hamlet named after it.
+    if (!SETTLEMENTS.has(a.kind.id)) return MINOR_PLACES.has(b.kind.id) && a.kind.id !== 'hill';
+    if (a.s >= MILLION_STEP && !CITY_KINDS.has(b.kind.id)) return true;
+    return SETTLEMENTS.has(b.kind.id) && baseScore(a.kind, a.s) - baseScore(b.kind, b.s) >= FAR_LARGER;
+  }
+
+  // Whole-name matches: those through a world place's main name go before those through
+  // its untagged other names ("Venice" is also a name of Dayton), unless the other-name
+  // place is three size steps larger ("Cologne" is Köln before the village of Cologne);
+  // then a nearer namesake goes before a farther one that is not far larger ("Portland"
+  // over Weymouth is Portland, Dorset, not Oregon).
+  function preferNearer(results, centre) {
+    if (results.length < 2) return results;
+    const whole = (r) => !r.fuzzy && r.level === 3;
+    const slots = [];
+    results.forEach((r, i) => { if (whole(r)) slots.push(i); });
+    const ordered = slots.map((i) => results[i]).filter((r) => !worldAlternate(r));
+    for (const alt of slots.map((i) => results[i]).filter(worldAlternate)) {
+      const at = ordered.findIndex((p) => !worldAlternate(p) && Number(p.record.kind.offset) > 0 && alt.record.s - p.record.s >= 3);
+      if (at < 0) ordered.push(alt); else ordered.splice(at, 0, alt);
+    }
+    if (validCentre(centre)) {
+      const distance = ordered.map((r) => distanceTo(centre, r.record));
+      for (let i = 1; i < ordered.length; i++) {
+        const r = ordered[i], d = distance[i];
+        let j = i;
+        const passes = (before, far) => worldAlternate(r) === worldAlternate(before) &&
+          ((far && !farLarger(before.record, r.record)) || farLarger(r.record, before.record));
+        while (j > 0 && passes(ordered[j - 1], distance[j - 1] > d)) j--;
+        if (j < i) {
+          ordered.splice(i, 1); ordered.splice(j, 0, r);
+          distance.splice(i, 1); distance.splice(j, 0, d);
+        }
+      }
+    }
+    // The whole matches take the places whole matches held; the rest keep theirs.
+    const out = results.slice();
+    slots.forEach((slot, k) => { out[slot] = ordered[k]; });
+    return out;
   }
 
   // The best `top` results in rank order (exact before fuzzy, higher score, earlier
@@ -352,105 +474,6 @@
       into.fuzzy = into.fuzzy && result.fuzzy;
     }
     return kept;
-  }
-
-  // ---------------------------------------------------------------- place search with qualifiers
-
-  function qualifierRadius(kind) {
-    const id = kind.id;
-    if (id === 'city' || id === 'gcity') return 25;
-    if (id === 'town' || id === 'gtown') return 12;
-    if (SETTLEMENTS.has(id)) return 6;
-    return 5;
-  }
-  function fitRadius(record) {
-    if (Number(record.kind.fit) === 1 || LARGE.has(record.kind.id)) {
-      return Math.min(60, 0.3 * Math.pow(2, Math.min(record.s, 8)) + 5);
-    }
-    return qualifierRadius(record.kind);
-  }
-
-  function splitsOf(text) {
-    const splits = [];
-    const comma = text.lastIndexOf(',');
-    if (comma > 0) splits.push([text.slice(0, comma), norm(text.slice(comma + 1))]);
-    const words = norm(text).split(' ').filter(Boolean);
-    const n = words.length;
-    for (let k = 1; k <= 3 && k < n; k++) splits.push([words.slice(0, n - k).join(' '), words.slice(n - k).join(' ')]);
-    for (let k = 1; k <= 2 && k < n; k++) splits.push([words.slice(k).join(' '), words.slice(0, k).join(' ')]);
-    return splits;
-  }
-
-  // The qualifier's words as typed, and with a US state abbreviation written out.
-  function expandQualifier(words) {
-    const expanded = words.slice();
-    const last = words[words.length - 1];
-    const country = ['usa', 'us', 'america'].includes(last);
-    if (words.length === 1 && US_STATES[last]) expanded[0] = US_STATES[last];
-    else if (country && words.length > 1) {
-      for (let i = 0; i < words.length - 1; i++) if (US_STATES[words[i]]) expanded[i] = US_STATES[words[i]];
-    }
-    if (last === 'us' || last === 'america') expanded[expanded.length - 1] = 'usa';
-    return expanded.join(' ').split(' ');
-  }
-
-  const startsSomeWord = (where, word) => (' ' + where).includes(' ' + word);
-  const byScore = (a, b) => (a.fuzzy - b.fuzzy) || (b.score - a.score);
-
-  /**
-   * The place search of the search box: { results, fuzzy } where results are
-   * name-search results (best first, at most 8).
-   */
-  async function placeResults(text, centre, options = {}) {
-    const base = await nameSearch(text, centre, 8, options);
-    if (base.results.some((r) => !r.fuzzy)) return { results: base.results, fuzzy: false };
-    // A whole name typed with errors answers, unless a place plus a qualifier matches
-    // exactly ("Portland OR" is Portland in Oregon, not "Portland Port").
-    const wholes = base.results.filter((r) => r.fuzzy && r.whole);
-
-    const words = norm(text).split(' ').filter(Boolean);
-    let remembered = null;
-    if (text.length <= 80 && words.length <= 8) {
-      for (const [placeText, qualifier] of splitsOf(text)) {
-        if (!qualifier || compact(norm(placeText)).length < 2) continue;
-        let places;
-        try {
-          places = (await nameSearch(placeText, centre, 200, Object.assign({}, options, { fuzzy: options.fuzzy }))).results;
-        } catch (error) {
-          continue;
-        }
-        if (!places.length) continue;
-        const typed = qualifier.split(' ').filter(Boolean);
-        const expanded = expandQualifier(typed);
-        const passes = (r, list) => list.every((w) => startsSomeWord(r.record.where, w));
-        let kept = places.filter((r) => passes(r, typed) || passes(r, expanded));
-        if (expanded.join(' ') !== typed.join(' ')) {
-          const strict = places.filter((r) => passes(r, expanded));
-          if (strict.length) kept = strict;
-        }
-        if (compact(qualifier).length >= 3) {
-          let anchors = [];
-          try {
-            anchors = (await nameSearch(qualifier, centre, 6, Object.assign({}, options, { fuzzy: false, errors: null }))).results;
-          } catch (error) {
-            anchors = [];
-          }
-          for (const r of places) {
-            if (kept.includes(r)) continue;
-            const near = anchors.some((a) => !sameRecord(a.record, r.record) &&
-              km([a.record.lon, a.record.lat], [r.record.lon, r.record.lat]) <= fitRadius(a.record));
-            if (near) kept.push(Object.assign({}, r, { score: r.score + 6 }));
-          }
-        }
-        if (!kept.length) continue;
-        kept.sort(byScore);
-        if (kept.some((r) => !r.fuzzy)) return { results: kept.slice(0, 8), fuzzy: false };
-        if (!remembered) remembered = kept.slice(0, 8);
-      }
-    }
-    if (wholes.length) return { results: wholes, fuzzy: true };
-    if (remembered) return { results: remembered, fuzzy: false };
-    return { results: base.results, fuzzy: base.results.length > 0 };
   }
 
   // ---------------------------------------------------------------- display items
@@ -500,7 +523,7 @@
     for (const root of ROOTS) if (!rootState(root).absent) readIndex(root).catch(() => {});
   }
 
-  Object.assign(parts, { nameSearch, placeResults, displayItem, readIndex, readJSON, rootState, prepareRecent, validCentre, US_STATES, tr });
+  Object.assign(parts, { nameSearch, km, displayItem, readIndex, readJSON, rootState, prepareRecent, validCentre, US_STATES, tr });
   Object.assign(record, {
     norm,
     match(name, query) {

@@ -187,7 +187,22 @@
     return coordItem(lat, lon, Math.min(first.precision, second.precision));
   }
 
+  // "lat 51.1789 lon -1.8262" (either order, with or without colons and a comma) and
+  // "51.1789 / -1.8262" as the plain pair "51.1789, -1.8262".
+  const NUM = '(-?\\d+(?:\\.\\d+)?)';
+  const LABELLED = new RegExp(`^lat(?:itude)?\\s*[:=]?\\s*${NUM}\\s*[,;]?\\s*(?:lon|lng|long|longitude)\\s*[:=]?\\s*${NUM}$`, 'i');
+  const LABELLED_LON_FIRST = new RegExp(`^(?:lon|lng|long|longitude)\\s*[:=]?\\s*${NUM}\\s*[,;]?\\s*lat(?:itude)?\\s*[:=]?\\s*${NUM}$`, 'i');
+  const SLASHED = new RegExp(`^${NUM}\\s*/\\s*${NUM}$`);
+  function plainPair(text) {
+    const s = String(text).trim();
+    let m = LABELLED.exec(s) || SLASHED.exec(s);
+    if (m) return `${m[1]}, ${m[2]}`;
+    m = LABELLED_LON_FIRST.exec(s);
+    return m ? `${m[2]}, ${m[1]}` : text;
+  }
+
   function parseCoords(text) {
+    text = plainPair(text);
     const tidied = tidy(text);
     if (tidied === null) return null;
     let s = normaliseMarks(tidied);
@@ -203,8 +218,13 @@
   const LETTERED = /^[A-Za-z]{2}[\d ]*$/;
   const EAST_NORTH = /^(\d{3,6}(?:\.\d+)?)(?:\s*,\s*|\s+)(\d{3,7}(?:\.\d+)?)$/;
 
+  // Eastings and northings marked by their letters: "325000E 673000N", "E 325000, N 673000".
+  const MARKED_EN = /^(?:(\d{3,6}(?:\.\d+)?)\s*m?\s*E|E\s*(\d{3,6}(?:\.\d+)?))\s*[,;]?\s*(?:(\d{3,7}(?:\.\d+)?)\s*m?\s*N|N\s*(\d{3,7}(?:\.\d+)?))$/i;
+
   function parseGrid(text) {
     const grid = window.OSGrid;
+    const marked = MARKED_EN.exec(String(text).trim());
+    if (marked) text = `${marked[1] || marked[2]} ${marked[3] || marked[4]}`;
     const s = tidy(text);
     if (!grid || s === null) return null;
     if (LETTERED.test(s) && /\d/.test(s)) {

@@ -7,7 +7,7 @@
   const { t, byId } = window.CVUtil;
   const form = byId('search');
   const input = byId('q');
-  if (!S || !P || !P.pin || typeof S.suggest !== 'function' || !form || !input) return;
+  if (!S || !P || !P.pin || !P.view || typeof S.suggest !== 'function' || !form || !input) return;
 
   const KEY_DELAY = 40;
   const ONLINE_TIMEOUT = 6000;
@@ -18,57 +18,12 @@
   const BLOCKS_ONLINE = new Set(['coords', 'grid', 'postcode', 'link', 'resolve', 'notice']);
   const CV = () => window.CV || {};
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const GRID_TYPING = /^[A-Za-z]{2}\s*\d[\d\s]*$/;
 
-  // ---------------------------------------------------------------- the form's elements
+  // ---------------------------------------------------------------- the panel (search-ui-view.js)
 
-  function el(tag, id, cls) {
-    const e = document.createElement(tag);
-    if (id) e.id = id;
-    if (cls) e.className = cls;
-    return e;
-  }
-  const keepFocus = (e) => e.preventDefault();
-
-  const clearBtn = el('button', 'srch-clear', 'srch-btn');
-  const pasteBtn = el('button', 'srch-paste', 'srch-btn');
-  [clearBtn, pasteBtn].forEach((b) => { b.type = 'button'; b.addEventListener('mousedown', keepFocus); });
-  clearBtn.appendChild(P.iconElement('clear', 'grey'));
-  pasteBtn.appendChild(P.iconElement('paste', 'grey'));
-  clearBtn.hidden = true;
-  const pop = el('div', 'srch-pop');
-  const head = el('div', 'srch-head');
-  const list = el('ul', 'srch-list');
-  const msg = el('div', 'srch-msg');
-  const foot = el('div', 'srch-foot');
-  const credit = el('div', 'srch-credit');
-  list.setAttribute('role', 'listbox');
-  msg.setAttribute('role', 'status');
-  msg.setAttribute('aria-live', 'polite');
-  pop.hidden = true;
-  pop.append(head, list, msg, foot, credit);
-  pop.addEventListener('mousedown', (e) => { if (!(e.target instanceof HTMLInputElement)) keepFocus(e); });
-  form.append(clearBtn, pasteBtn, pop);
-
-  input.setAttribute('role', 'combobox');
-  input.setAttribute('aria-autocomplete', 'list');
-  input.setAttribute('aria-expanded', 'false');
-  input.setAttribute('aria-controls', 'srch-list');
-  input.setAttribute('aria-haspopup', 'listbox');
-  input.setAttribute('autocomplete', 'off');
-  input.setAttribute('autocorrect', 'off');
-  input.setAttribute('autocapitalize', 'off');
-  input.setAttribute('spellcheck', 'false');
-  input.maxLength = P.MAX_TEXT;
-
-  function label() {
-    clearBtn.setAttribute('aria-label', t('search2.clear'));
-    clearBtn.title = t('search2.clear');
-    pasteBtn.setAttribute('aria-label', t('search2.paste'));
-    pasteBtn.title = t('search2.paste');
-    list.setAttribute('aria-label', t('search.suggestions'));
-    input.setAttribute('aria-label', t('search.placeholder'));
-  }
-  label();
+  const { keepFocus, clearBtn, pasteBtn, pop, head, list, msg, foot, credit, label, el } = P.view;
+  const option = (item, index, query, recent, from) => P.view.option(item, index, query, recent, from, pick);
 
   // ---------------------------------------------------------------- state
 
@@ -175,22 +130,6 @@
 
   // ---------------------------------------------------------------- rendering
 
-  function appendBold(parent, title, range) {
-    if (!range) { parent.textContent = title; return; }
-    const b = document.createElement('b');
-    b.textContent = title.slice(range[0], range[1]);
-    parent.append(title.slice(0, range[0]), b, title.slice(range[1]));
-  }
-
-  function secondLine(item) {
-    try { return (typeof S.describe === 'function' ? S.describe(item) : '') || item.sub || ''; } catch (e) { return item.sub || ''; }
-  }
-
-  function distanceOf(item, from) {
-    if (!item || item.type === 'notice' || !P.hasPosition(item) || !from || typeof S.km !== 'function') return '';
-    return P.distanceText(S.km(from, [item.lon, item.lat]));
-  }
-
   function renderHead(result, query, recent) {
     head.replaceChildren();
     if (recent) {
@@ -225,30 +164,6 @@
     return true;
   }
 
-  function option(item, index, query, recent, from) {
-    const li = el('li', `srch-opt-${index}`, 'srch-opt');
-    li.setAttribute('role', 'option');
-    li.setAttribute('aria-selected', 'false');
-    const icon = P.iconFor(item, recent);
-    const body = el('span', '', 'srch-body');
-    const title = el('span', '', 'srch-title');
-    const name = String(item.title || '');
-    const bold = !recent && !item.fuzzy && ['place', 'heritage', 'online', 'find'].includes(item.type);
-    appendBold(title, name, bold ? P.boldRange(name, query) : null);
-    const sub = el('span', '', 'srch-sub');
-    const line = secondLine(item);
-    sub.textContent = line;
-    body.append(title, sub);
-    const dist = el('span', '', 'srch-dist');
-    const distance = distanceOf(item, from);
-    dist.textContent = distance;
-    li.append(P.iconElement(icon), body, dist);
-    li.setAttribute('aria-label', [name, line, distance ? t('search2.away', { distance }) : ''].filter(Boolean).join(', '));
-    li.addEventListener('mousedown', keepFocus);
-    li.addEventListener('click', () => pick(item));
-    return li;
-  }
-
   function select(index) {
     const options = list.children;
     if (selection >= 0 && options[selection]) options[selection].setAttribute('aria-selected', 'false');
@@ -274,11 +189,14 @@
     const from = centre();
     list.replaceChildren(...shown.map((item, i) => option(item, i, query, opts.recent, from)));
     foot.textContent = shown.some((i) => i && i.type === 'online') ? t('search2.credit') : '';
-    showCredit();
+    P.view.showCredit(() => shown);
     let message = '';
     if (opts.status) message = t(opts.status);
     else if (result.error && !shown.length) message = t('search.unavailable');
     else if (shown.length || onlinePending || (!opts.final && !/\p{L}{2}/u.test(query))) message = result.error ? t('search2.partial') : '';
+    else if (result.notice) message = t(result.notice);
+    // A grid reference part typed ("SU 12") reads as a place once its digits are complete.
+    else if (!opts.final && GRID_TYPING.test(query)) message = '';
     else if (!opts.recent) message = t('search.none', { q: query });
     msg.textContent = message;
     selection = -1;
@@ -364,14 +282,6 @@
 
   // ---------------------------------------------------------------- link look-up
 
-  function lookupStatus(error, timedOut) {
-    const code = error && error.code;
-    if (code === 'missing' || code === 'off') return 'search2.noApi';
-    if (code === 'busy') return 'search2.busy';
-    if (timedOut) return 'search2.timeout';
-    return 'search2.lookupFailed';
-  }
-
   async function lookup(item, autoPick) {
     cancelLookup();
     const local = lastLocal || { items: [item] };
@@ -405,7 +315,7 @@
       if (stale()) return;
       lookupJob = null;
       onlinePending = false;
-      render(rest, query, { final: true, status: lookupStatus(e, job.timedOut) });
+      render(rest, query, { final: true, status: P.view.lookupStatus(e, job.timedOut) });
     } finally {
       clearTimeout(timeout);
     }
@@ -527,6 +437,9 @@
       const zoom = Number.isFinite(item.zoom) ? item.zoom : map.getZoom();
       map.flyTo({ center: [item.lon, item.lat], zoom, essential: true });
       P.pin.placePin(item);
+      // The keys then move and zoom the map the user came to see.
+      const canvas = map.getCanvas && map.getCanvas();
+      if (canvas && typeof canvas.focus === 'function') canvas.focus({ preventScroll: true });
     } catch (e) {
       console.warn('search: could not move the map', e);
     }
@@ -651,21 +564,6 @@
       onlinePending = false;
       if (isOpen() && shownQuery && lastLocal) render(lastLocal, shownQuery, {});
     });
-  }
-
-  // ---------------------------------------------------------------- data credits
-
-  // The heritage names' licences (Cadw's OGL, the hillfort atlas's CC BY-SA) ask for their
-  // credit where the names are shown; it is read from the heritage index once.
-  let heritageCredit = null;
-  function showCredit() {
-    const wanted = shown.some((i) => i && i.type === 'heritage');
-    if (wanted && heritageCredit === null && typeof S.heritageCredits === 'function') {
-      heritageCredit = '';
-      S.heritageCredits().then((lines) => { heritageCredit = lines.join(' · '); showCredit(); }, () => {});
-    }
-    const text = wanted ? heritageCredit || '' : '';
-    if (credit.textContent !== text) credit.textContent = text;
   }
 
   // ---------------------------------------------------------------- language change

@@ -427,6 +427,9 @@
     }
     if (errors.length) answer.error = true;
     answer.items = answer.items.slice(0, LIMIT);
+    // Northern Ireland's postcodes (BT) are not in this copy: say so rather than "No matches".
+    const code = answer.items.length ? null : parsePostcode(text);
+    if (code && code.area === 'BT') answer.notice = 'search2.noNorthernIreland';
     return answer;
   }
 

@@ -118,8 +118,34 @@ std::string cadwKind(const std::string& siteType, const std::string& broadClass,
     return "monument";
 }
 
-SourceInfo readCadwMonuments(const std::string& attributesPath, const std::string& pointsPath, NameIndex& index,
-                             SourceCounts& counts) {
+namespace {
+
+// Cadw number to the English Wikidata label, when Wikidata has one ("Q123" stands for none).
+std::map<std::string, std::string> englishLabels(const std::string& path) {
+    std::map<std::string, std::string> labels;
+    if (path.empty()) return labels;
+    OrderedJson doc = OrderedJson::parse(readFile(path), nullptr, false);
+    if (doc.is_discarded() || !doc.contains("results") || !doc["results"].contains("bindings"))
+        throw std::runtime_error(path + ": not a Wikidata query result");
+    for (const auto& row : doc["results"]["bindings"]) {
+        auto value = [&](const char* field) {
+            return row.contains(field) && row[field].contains("value") && row[field]["value"].is_string()
+                       ? trim(row[field]["value"].get<std::string>())
+                       : std::string();
+        };
+        std::string number = value("cadw"), label = value("itemLabel");
+        bool itemId = label.size() > 1 && label[0] == 'Q' &&
+                      std::all_of(label.begin() + 1, label.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!number.empty() && !label.empty() && !itemId) labels.emplace(number, label);
+    }
+    return labels;
+}
+
+}  // namespace
+
+SourceInfo readCadwMonuments(const std::string& attributesPath, const std::string& pointsPath,
+                             const std::string& wikidataPath, NameIndex& index, SourceCounts& counts) {
+    const std::map<std::string, std::string> english = englishLabels(wikidataPath);
     std::map<std::string, std::pair<double, double>> points;
     {
         TableReader rows(pointsPath, readFile(pointsPath), ',');
@@ -162,6 +188,9 @@ SourceInfo readCadwMonuments(const std::string& attributesPath, const std::strin
         }
         NameRecord r;
         r.names = {name};
+        // "Castell Harlech" is searched for as "Harlech Castle" too.
+        auto label = english.find(number);
+        if (label != english.end()) r.names.push_back(label->second);
         r.kind = index.kind(cadwKind(text("SiteType"), text("BroadClass"), text("Period")));
         r.lon = point->second.first;
         r.lat = point->second.second;

@@ -13,9 +13,10 @@ namespace corvane::data {
 SourceInfo readHillforts(const std::string& path, NameIndex& index, SourceCounts& counts);
 
 // Cadw's attribute file (a WFS GetFeature answer of Cadw_SAM) joined on the trimmed SAM number
-// to the centroid points CSV (SAMNumber, lon, lat).
-SourceInfo readCadwMonuments(const std::string& attributesPath, const std::string& pointsPath, NameIndex& index,
-                             SourceCounts& counts);
+// to the centroid points CSV (SAMNumber, lon, lat); `wikidataPath` (may be empty), a Wikidata query
+// result of Cadw numbers and item labels, gives the monuments their English names as other names.
+SourceInfo readCadwMonuments(const std::string& attributesPath, const std::string& pointsPath,
+                             const std::string& wikidataPath, NameIndex& index, SourceCounts& counts);
 
 // The heritage kind id of a Cadw monument from its site type, broad class and period.
 std::string cadwKind(const std::string& siteType, const std::string& broadClass, const std::string& period);

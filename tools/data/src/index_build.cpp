@@ -3,6 +3,7 @@
 #include "british_grid.h"
 #include "heritage_sources.h"
 #include "name_index.h"
+#include "natural_sources.h"
 #include "place_sources.h"
 #include "postcode_index.h"
 
@@ -61,6 +62,16 @@ void buildPlacesIndex(const PlacesInputs& in, const std::string& outDir, const s
     counts["hills"] = hills.json();
     log("hills: " + std::to_string(hills.records) + " records");
 
+    if (!in.geonamesGB.empty() || !in.nationalParks.empty()) {
+        SourceCounts features, parks;
+        for (SourceInfo& s : readNaturalFeatures(in.geonamesGB, in.nationalParks, index, features, parks))
+            sources.push_back(std::move(s));
+        if (!in.geonamesGB.empty()) counts["geonames_gb"] = features.json();
+        if (!in.nationalParks.empty()) counts["national_parks"] = parks.json();
+        log("GeoNames GB: " + std::to_string(features.records) + " records; national parks: " +
+            std::to_string(parks.records));
+    }
+
     if (!in.worldCities.empty()) {
         SourceCounts world;
         sources.push_back(readWorldCities(in.worldCities, in.worldAdmin1, in.countries, index, world));
@@ -105,8 +116,10 @@ void buildHeritageIndex(const HeritageInputs& in, const std::string& outDir, con
 
     if (!in.cadwAttributes.empty()) {
         SourceCounts cadw;
-        sources.push_back(readCadwMonuments(in.cadwAttributes, in.cadwPoints, index, cadw));
+        sources.push_back(readCadwMonuments(in.cadwAttributes, in.cadwPoints, in.cadwWikidata, index, cadw));
         counts["cadw_monuments"] = cadw.json();
+        if (!in.cadwWikidata.empty())
+            sources.push_back({"Wikidata", "English labels of Cadw monuments", "CC0-1.0", {"Wikidata (CC0)"}, ""});
         log("Cadw monuments: " + std::to_string(cadw.records) + " records");
     }
 

@@ -15,12 +15,15 @@ struct PlacesInputs {
     std::string countries;      // iso-codes iso_3166-1.json (needed with worldCities)
     std::string codePoint;      // Code-Point Open zip or folder; empty: no postcodes
     std::string postcodeNames;  // GeoNames GB postal file; optional
+    std::string geonamesGB;     // GeoNames GB.zip (natural features and named sites); optional
+    std::string nationalParks;  // ONS national parks GeoJSON; optional
 };
 
 struct HeritageInputs {
     std::string hillforts;      // hillforts.csv
     std::string cadwAttributes; // cadw_sam_attributes_wfs.json; empty: no Welsh monuments
     std::string cadwPoints;     // scheduled_monuments_wales_centroids.csv
+    std::string cadwWikidata;   // wikidata_cadw_monuments.json (English names); optional
 };
 
 // The largest shard file the page should have to read for one keystroke.

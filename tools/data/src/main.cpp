@@ -32,14 +32,18 @@ void usage(std::ostream& out) {
     out << "\n"
            "usage: corvane-data places --open-names ZIP --hills ZIP [--world-cities TXT --countries JSON\n"
            "                           [--world-admin1 TXT]] [--codepoint ZIP [--postcode-names TXT]]\n"
+           "                           [--geonames-gb ZIP] [--national-parks GEOJSON]\n"
            "                           --out DIR [--built DATE] [--shard-limit BYTES]\n"
            "  --open-names   OS Open Names: the populated-places extract or the official full download\n"
            "  --hills        Database of British and Irish Hills (hillcsv.zip)\n"
            "  --world-cities GeoNames cities500.txt; --countries iso-codes iso_3166-1.json;\n"
            "                 --world-admin1 GeoNames admin1CodesASCII.txt (region names)\n"
            "  --codepoint    Code-Point Open (codepo_gb.zip); --postcode-names GeoNames GB postal file\n"
+           "  --geonames-gb  GeoNames GB.zip: landscapes, waters, islands and named sites of Great Britain\n"
+           "  --national-parks  the national parks' outlines (ONS GeoJSON)\n"
            "\n"
-           "usage: corvane-data heritage --hillforts CSV [--cadw-attributes JSON --cadw-points CSV]\n"
+           "usage: corvane-data heritage --hillforts CSV [--cadw-attributes JSON --cadw-points CSV\n"
+           "                             [--cadw-wikidata JSON]]\n"
            "                             --out DIR [--built DATE] [--shard-limit BYTES]\n"
            "\n"
            "usage: corvane-data highdetail [--index SURVEY-INDEX.geojson] --out FILE\n"
@@ -84,11 +88,14 @@ int indexCommand(const std::string& command, int argc, char** argv) {
                                        {"--world-admin1", &places.worldAdmin1},
                                        {"--countries", &places.countries},
                                        {"--codepoint", &places.codePoint},
-                                       {"--postcode-names", &places.postcodeNames}});
+                                       {"--postcode-names", &places.postcodeNames},
+                                       {"--geonames-gb", &places.geonamesGB},
+                                       {"--national-parks", &places.nationalParks}});
     else
         options.insert(options.end(), {{"--hillforts", &heritage.hillforts},
                                        {"--cadw-attributes", &heritage.cadwAttributes},
-                                       {"--cadw-points", &heritage.cadwPoints}});
+                                       {"--cadw-points", &heritage.cadwPoints},
+                                       {"--cadw-wikidata", &heritage.cadwWikidata}});
     bool ok = readOptions(argc, argv, options) && !out.empty();
     if (command == "places")
         ok = ok && !places.openNames.empty() && !places.hills.empty() &&

@@ -37,6 +37,10 @@ const std::vector<KindRow>& placeKinds() {
         {"historic", "Historic site", 16, 26, 0, 0, 0}, {"plateau", "Plateau", 13, 26, 0, 0, 0},
         {"range", "Mountains", 11, 26, 0, 0, 0},        {"forest", "Forest", 12, 22, 0, 0, 0},
         {"npark", "Park", 11, 30, 0, 0, 0},
+        {"natpark", "National park", 9, 28, 0, 0, 0},   {"upland", "Upland", 11, 26, 0, 0, 0},
+        {"plain", "Plain", 11, 26, 0, 0, 0},            {"region", "Area", 10, 26, 0, 0, 0},
+        {"rivermouth", "River mouth", 12, 24, 0, 0, 0}, {"monument", "Monument", 16, 26, 0, 0, 0},
+        {"wall", "Ancient wall", 11, 35, 0, 0, 0},
     };
     return kinds;
 }
@@ -190,6 +194,19 @@ std::string NameIndex::recordLine(const NameRecord& r) {
     return line;
 }
 
+std::string NameIndex::lineIn(const NameRecord& r, const std::string& key) const {
+    if (!r.trimAlternates) return recordLine(r);
+    NameRecord kept = r;
+    kept.names = {r.names.at(0)};
+    for (std::size_t i = 1; i < r.names.size(); ++i)
+        for (const std::string& c : searchStarts(r.names[i]))
+            if (c.compare(0, key.size(), key) == 0 || key.compare(0, c.size(), c) == 0) {
+                kept.names.push_back(r.names[i]);
+                break;
+            }
+    return recordLine(kept);
+}
+
 bool NameIndex::add(NameRecord r) {
     // Alternative names that repeat the main name (or each other) add nothing.
     std::vector<std::string> names;
@@ -231,7 +248,7 @@ void NameIndex::writeShard(const std::string& dir, const std::string& key, std::
     };
     std::sort(order.begin(), order.end(), byImportance);
     std::vector<std::string> lines;
-    for (std::size_t i : order) lines.push_back(recordLine(records_[i]));
+    for (std::size_t i : order) lines.push_back(lineIn(records_[i], key));
     std::string text = shardFile(lines);
 
     bool split = text.size() > limit && key.size() < 4;
@@ -245,13 +262,13 @@ void NameIndex::writeShard(const std::string& dir, const std::string& key, std::
         std::size_t ownBytes = 4;
         for (std::size_t i : order)
             if (exact.contains(i)) {
-                own.push_back(recordLine(records_[i]));
+                own.push_back(lineIn(records_[i], key));
                 ownBytes += own.back().size() + 4;
             }
         std::vector<std::string> rest;
         for (std::size_t i : order) {
             if (exact.contains(i)) continue;
-            std::string l = recordLine(records_[i]);
+            std::string l = lineIn(records_[i], key);
             if (!(own.empty() && rest.empty()) && ownBytes + l.size() + 4 > limit / 3) break;
             ownBytes += l.size() + 4;
             rest.push_back(std::move(l));
@@ -260,7 +277,7 @@ void NameIndex::writeShard(const std::string& dir, const std::string& key, std::
         std::vector<std::string> merged;
         std::set<std::string> ownSet(own.begin(), own.end()), restSet(rest.begin(), rest.end());
         for (std::size_t i : order) {
-            std::string l = recordLine(records_[i]);
+            std::string l = lineIn(records_[i], key);
             if (ownSet.contains(l) || restSet.contains(l)) merged.push_back(std::move(l));
         }
         lines = std::move(merged);

@@ -33,6 +33,9 @@ struct NameRecord {
     double lon = 0, lat = 0;
     int area = -1;  // -1: none
     int size = 0;   // 0..14
+    // Many other-language names (a world city's exonyms): each shard holds the record with only
+    // the names stored under it, so the record is not repeated whole in every shard.
+    bool trimAlternates = false;
 };
 
 struct SourceInfo {
@@ -64,6 +67,7 @@ public:
     // or an identical record is already held.
     bool add(NameRecord record);
     std::size_t size() const { return records_.size(); }
+    const std::vector<std::string>& areaLabels() const { return areaLabels_; }
     const std::vector<NameRecord>& records() const { return records_; }
 
     // The shard keys a record is stored under: the first two compact characters of every name,
@@ -86,6 +90,7 @@ private:
         std::string suffix;  // compact form from the word start that put the record here
     };
     double importance(const NameRecord& r) const;
+    std::string lineIn(const NameRecord& r, const std::string& key) const;
     void writeShard(const std::string& dir, const std::string& key, std::vector<Entry> entries, std::size_t limit,
                     std::map<std::string, OrderedJson>& shards, ShardStats& stats) const;
 

@@ -1,5 +1,6 @@
 #include "place_sources.h"
 
+#include "natural_sources.h"
 #include "search_text.h"
 #include "table_reader.h"
 #include "zip_archive.h"
@@ -61,6 +62,14 @@ const std::map<std::string, std::string>& openNamesKinds() {
         {"Canal", "canal"},
     };
     return kinds;
+}
+
+// Welsh counties come as "Welsh - English"; when both are the same ("Powys - Powys") once is enough.
+std::string oneAreaLabel(const std::string& label) {
+    std::size_t dash = label.find(" - ");
+    if (dash == std::string::npos) return label;
+    std::string first = label.substr(0, dash), second = label.substr(dash + 3);
+    return normalizeName(first) == normalizeName(second) ? first : label;
 }
 
 // Settlement size from the place's extent on the ground: one step per doubling of its area.
@@ -128,7 +137,7 @@ SourceInfo readOpenNames(const std::string& path, const BritishGrid& grid, NameI
             if (!trim(rows.field(xmin)).empty() && !trim(rows.field(xmax)).empty())
                 size = extentStep(rows.number(xmax, "MBR_XMAX") - rows.number(xmin, "MBR_XMIN"),
                                   rows.number(ymax, "MBR_YMAX") - rows.number(ymin, "MBR_YMIN"));
-            std::string label = trim(rows.field(county));
+            std::string label = oneAreaLabel(trim(rows.field(county)));
             if (label.empty()) label = trim(rows.field(district));
             if (label.empty()) label = trim(rows.field(region));
             std::string words = countryWords(trim(rows.field(country)));
@@ -343,8 +352,12 @@ SourceInfo readWorldCities(const std::string& path, const std::string& admin1Pat
         std::string label = region == admin1.end() ? countryName : region->second + ", " + countryName;
         NameRecord r;
         r.names = {name};
-        // GeoNames lists other names without their language (codes, transliterations, every tongue),
-        // so only the main, international name is searchable.
+        // Other names come without their language and with noise ("Venice" is also a name of Dayton),
+        // so only those of cities are kept, and the search ranks the main name above them.
+        if (kind == "gcity") {
+            for (std::string& alt : latinAlternates(rows.field(3), name, 40)) r.names.push_back(std::move(alt));
+            r.trimAlternates = true;
+        }
         r.kind = index.kind(kind);
         r.lon = lo;
         r.lat = la;
