@@ -8,8 +8,8 @@ import { loadPage, runScript, webRoot } from './page-env.js';
 const LANGS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'];
 const NNBSP = '\u202f';
 
-// Tables still being reworked in other branches; they are checked once those are merged and
-// fixed, and this list then goes.
+// Not checked yet: the tables under web/search/ and web/history/, which are being rewritten
+// elsewhere. Once their French and Dutch texts follow these rules, this list goes.
 const SKIPPED = ['search/', 'history/'];
 
 const html = readFileSync(webRoot + 'index.html', 'utf8');
@@ -39,8 +39,8 @@ function tableOf(file) {
 }
 
 const tables = scripts.filter(registers).map(tableOf);
-// Derived keys are built from the texts of every table, as the runtime does.
-const merged = Object.fromEntries(LANGS.map((lang) => [lang, Object.assign({}, ...tables.map((t) => t.strings[lang]))]));
+// The catalogue as the runtime builds it (the first text of a key wins); derived keys come from it.
+const merged = Object.fromEntries(LANGS.map((lang) => [lang, Object.assign({}, ...tables.map((t) => t.strings[lang]).reverse())]));
 for (const t of tables) {
   for (const derive of t.derives) for (const lang of LANGS) Object.assign(t.strings[lang], derive(merged[lang], lang));
 }
@@ -86,7 +86,7 @@ test('the walk finds the page’s tables, and the check catches what it should',
   }
   // A file that names the registry but gives this walk nothing registers its texts some other way.
   for (const t of tables) assert.ok(LANGS.some((lang) => Object.keys(t.strings[lang]).length > 0), `${t.file}: no texts found`);
-  for (const lang of LANGS) assert.ok(translated(lang).length > 500 || lang === 'en-GB', `${lang}: too few texts found`);
+  for (const lang of LANGS.slice(1)) assert.ok(translated(lang).length > 500, `${lang}: too few texts found`);
   // The check itself: what it passes and what it catches.
   assert.deepEqual(['Distance\u202f: {d}', 'À 12:30 ; voir https://a.test/?q=1:2', 'Tapez « ok »', 'Rien\u202f!?', 'Ouvert\u202f?', 'Quoi \u202f?']
     .map((text) => frenchFaults(text).length), [0, 1, 2, 0, 0, 1]);
