@@ -131,6 +131,11 @@ test('the selector shows a family, its notes, provenance and offline views; a re
   const status = map.control;
   assert.equal(status.id, 'highDetailStatus');
   assert.equal(status.textContent, '50 cm · 22/01/2023 – 22/01/2023; 25 cm · 20100317 – 20100318 · patchy coverage, possible interpolated facets');
+  // French sets the semicolons between surveys off with a narrow no-break space.
+  window.CVI18n.set('fr');
+  assert.match(note.textContent, /^50 cm · levé 22\/01\/2023 – 22\/01\/2023\u202f; 25 cm · levé 20100317/);
+  assert.match(status.textContent, /22\/01\/2023\u202f; 25 cm/);
+  window.CVI18n.set('en-GB');
   controller.sync(false, 0.5);
   assert.equal(status.hidden, true, 'LiDAR off hides the status');
   assert.equal(note.hidden, false, 'the note under the selector stays');

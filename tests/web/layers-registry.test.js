@@ -182,6 +182,34 @@ describe('built-in packs', () => {
     assert.equal(window.CV.layers.cdn, ORIGINS.tiles + '/layers/');
   });
 
+  test('packs that ship their data cover it, and the Roman roads of Great Britain claim no more than the file holds', () => {
+    const extent = (file) => {
+      const b = [Infinity, Infinity, -Infinity, -Infinity];
+      const walk = (c) => {
+        if (typeof c[0] !== 'number') { c.forEach(walk); return; }
+        b[0] = Math.min(b[0], c[0]); b[1] = Math.min(b[1], c[1]); b[2] = Math.max(b[2], c[0]); b[3] = Math.max(b[3], c[1]);
+      };
+      const data = JSON.parse(readFileSync(new URL('../../web/' + file, import.meta.url), 'utf8'));
+      for (const f of data.features) walk(f.geometry.coordinates);
+      return b;
+    };
+    // Outward margin of each edge (west, south, east, north) beyond the data, in degrees.
+    const margins = (bounds, data) => [data[0] - bounds[0], data[1] - bounds[1], bounds[2] - data[2], bounds[3] - data[3]];
+    for (const id of ['hillforts', 'roman-roads-gb']) {
+      const d = byId[id];
+      assert.ok(margins(d.bounds, extent(d.source.data)).every((m) => m >= 0), id + ' bounds hold all its data');
+    }
+    // The roads file stops at about 56° N: the bounds follow it with a hair's margin.
+    const roads = byId['roman-roads-gb'];
+    for (const m of margins(roads.bounds, extent(roads.source.data))) assert.ok(m >= 0.01 && m <= 0.1, `${roads.bounds}: margin ${m}`);
+    // So a view over the Highlands neither draws nor credits it, and opens no Great Britain group for it.
+    const P = window.CVUtil.module('layers', { onWindow: false }).parts;
+    const highlands = { west: -5.5, south: 56.8, east: -3, north: 58, lng: -4.25 };
+    const edinburgh = { west: -3.4, south: 55.9, east: -3, north: 56, lng: -3.2 };
+    assert.deepEqual([P.boundsMeetView(roads.bounds, highlands), P.groupMeetsView(roads.bounds, highlands)], [false, false]);
+    assert.deepEqual([P.boundsMeetView(roads.bounds, edinburgh), P.groupMeetsView(roads.bounds, edinburgh)], [true, true]);
+  });
+
   test('packs without data in this build are not offered', () => {
     const layers = window.CV.layers;
     for (const id of ['heat-monuments-en', 'roman-roads-europe', 'heat-finds']) {

@@ -31,8 +31,10 @@
     return Math.round(100 * fraction) + '%';
   };
 
-  // The colon after a label: French sets a narrow no-break space before it.
-  const colon = () => (lang() === 'fr' ? '\u202f:' : ':');
+  // A punctuation mark the language's way: French sets a narrow no-break space before : ; ! ?.
+  const punctuation = (mark) => (lang() === 'fr' && /^[:;!?]$/.test(mark) ? '\u202f' + mark : mark);
+  // The colon after a label.
+  const colon = () => punctuation(':');
   // A label and its value joined by the language's colon and a space.
   const labelled = (label, value) => label + colon() + ' ' + value;
 
@@ -84,6 +86,7 @@
     sheet,
     aborted,
     percent,
+    punctuation,
     colon,
     labelled,
     wrapLng,

@@ -22,7 +22,7 @@
       'El MDT suministrado incluye batimetría interpolada del arroyo. 10 cm es el paso de la malla, no una precisión de medida garantizada ni un retorno láser directo en cada celda.'],
     ['hd.warning', 'Survey envelopes only: gaps stay transparent, no 1 m replacement.',
       'Amlenni arolwg yn unig: mae bylchau’n aros yn dryloyw, dim amnewid 1 m.',
-      'Emprises des levés uniquement : les lacunes restent transparentes, sans remplacement à 1 m.',
+      'Emprises des levés uniquement\u202f: les lacunes restent transparentes, sans remplacement à 1 m.',
       'Nur Befliegungsgebiete: Lücken bleiben durchsichtig, kein Ersatz durch 1 m.',
       'Alleen opnamegebieden: gaten blijven doorzichtig, geen vervanging door 1 m.',
       'Solo las zonas de levantamiento: los huecos quedan transparentes, sin sustitución de 1 m.'],

@@ -7,7 +7,7 @@
 (() => {
   'use strict';
   const { record, parts } = CVUtil.module('CVHighDetail');
-  const { t, byId: $ } = CVUtil;
+  const { t, byId: $, punctuation } = CVUtil;
   const Data = window.CVHighDetailData;
 
   const CATALOGUE_PATH = '/highdetail/catalogue.json';
@@ -130,11 +130,13 @@
   }
 
   const distinct = (list) => [...new Set(list)];
+  // Surveys at one place are listed with semicolons, spaced the language's way.
+  const listSeparator = () => punctuation(';') + ' ';
 
   function noteText(map) {
     const here = rastersAtCentre(map);
     const surveys = here.length
-      ? distinct(here.map((r) => t('hd.survey', { resolution: resolutionText(r.resolution), dates: datesText(r.dates) }))).join('; ')
+      ? distinct(here.map((r) => t('hd.survey', { resolution: resolutionText(r.resolution), dates: datesText(r.dates) }))).join(listSeparator())
       : t('hd.noSurvey');
     const products = selectedSets().map(([id, set]) => (id === 'vt2026' ? t('hd.productVT') : set.product)).filter(Boolean);
     return [surveys, ...products, t('hd.warning')].join(' ');
@@ -143,7 +145,7 @@
   function statusText(map) {
     const here = rastersAtCentre(map);
     const surveys = here.length
-      ? distinct(here.map((r) => `${resolutionText(r.resolution)} cm · ${datesText(r.dates)}`)).join('; ')
+      ? distinct(here.map((r) => `${resolutionText(r.resolution)} cm · ${datesText(r.dates)}`)).join(listSeparator())
       : t('hd.noSurvey');
     return `${surveys} · ${t('hd.coverage')}`;
   }

@@ -10,7 +10,7 @@
     ['note',
       'Daily counts such as app opened, share failed or an error happened are sent, but never an error’s text.',
       'Anfonir cyfrifon dyddiol fel “agorwyd yr ap”, “methodd rhannu” neu “digwyddodd gwall”, ond byth destun gwall.',
-      'Des comptes quotidiens comme « application ouverte », « partage échoué » ou « une erreur est survenue » sont envoyés, mais jamais le texte d’une erreur.',
+      'Des comptes quotidiens comme «\u202fapplication ouverte\u202f», «\u202fpartage échoué\u202f» ou «\u202fune erreur est survenue\u202f» sont envoyés, mais jamais le texte d’une erreur.',
       'Gesendet werden tägliche Zahlen wie „App geöffnet“, „Teilen fehlgeschlagen“ oder „Ein Fehler ist aufgetreten“, aber nie der Text eines Fehlers.',
       'Dagelijkse tellingen zoals ‘app geopend’, ‘delen mislukt’ of ‘er ging iets mis’ worden verzonden, maar nooit de tekst van een fout.',
       'Se envían recuentos diarios como «app abierta», «error al compartir» o «se produjo un error», pero nunca el texto de un error.'],

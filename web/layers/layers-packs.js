@@ -95,7 +95,8 @@
         id: 'roman-roads-gb', nameKey: 'layers.roadsGB', countryKey: 'layers.greatBritain',
         noteKey: 'layers.roadsGBNote', exportNoteKey: 'layers.roadsGBNote',
         attribution: ITINERE_CITATION, licence: 'CC BY 4.0', licenceUrl: CC_BY,
-        kind: 'vector', geometry: 'line', offline: true, bounds: [-6.5, 49.8, 2, 61], minzoom: 7, maxzoom: 17,
+        // The shipped copy's own extent: it stops at the Forth (Cramond), so it claims nothing further north.
+        kind: 'vector', geometry: 'line', offline: true, bounds: [-4.4, 50.5, 1.5, 56], minzoom: 7, maxzoom: 17,
         source: { type: 'geojson', data: 'heat/roman-roads-gb.geojson' }, popup: 'road',
         sourceUrl: 'https://doi.org/10.5281/zenodo.17122148',
       }),
