@@ -8,10 +8,6 @@ import { loadPage, runScript, webRoot } from './page-env.js';
 const LANGS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'];
 const NNBSP = '\u202f';
 
-// Not checked yet: the tables under web/search/ and web/history/, which are being rewritten
-// elsewhere. Once their French and Dutch texts follow these rules, this list goes.
-const SKIPPED = ['search/', 'history/'];
-
 const html = readFileSync(webRoot + 'index.html', 'utf8');
 const scripts = [...html.matchAll(/<script src="([^"]+)"/g)].map((m) => m[1]);
 const RUNTIME = 'i18n/i18n.js';
@@ -49,7 +45,6 @@ for (const t of tables) {
 function translated(lang) {
   const out = [];
   for (const { file, strings } of tables) {
-    if (SKIPPED.some((dir) => file.startsWith(dir))) continue;
     for (const [key, value] of Object.entries(strings[lang])) {
       const english = new Set(texts(merged['en-GB'][key]));
       for (const text of texts(value)) if (!english.has(text)) out.push([file, key, text]);
