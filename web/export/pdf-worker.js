@@ -7,11 +7,47 @@
   const TOP = 20, BOTTOM = 279, LEFT = 16, VALUE_X = 62, TEXT_W = 178, VALUE_W = 132;
   const INK = 20;
 
+  // The texts arrive in Latin letters only, so the writer's Arabic shaping and right-to-left
+  // reordering of every text would change nothing; they cost a tenth of a long log's time.
+  function withoutScriptShaping(JsPDF) {
+    const events = JsPDF.API && JsPDF.API.events;
+    if (!Array.isArray(events)) return;
+    for (let i = events.length - 1; i >= 0; i--) {
+      const [topic, fn] = events[i];
+      const shaping = (topic === 'preProcessText' && fn === JsPDF.API.processArabic)
+        || (topic === 'postProcessText' && /doBidiReorder/.test(String(fn)));
+      if (shaping) events.splice(i, 1);
+    }
+  }
+
+  // The writer finds a page by its object number by walking every page, once per page as it
+  // writes the file: with thousands of pages that walk is most of the writing. A table answers
+  // the same, rebuilt whenever the page count has changed.
+  function withPageTable(doc) {
+    const internal = doc.internal;
+    const walk = internal.getPageInfoByObjId;
+    if (typeof walk !== 'function' || typeof internal.getPageInfo !== 'function') return;
+    let table = new Map(), pages = -1;
+    internal.getPageInfoByObjId = function (objId) {
+      const count = doc.getNumberOfPages();
+      if (count !== pages) {
+        table = new Map();
+        for (let i = 1; i <= count; i++) { const info = internal.getPageInfo(i); table.set(info.objId, info); }
+        pages = count;
+      }
+      return table.get(objId) || walk.call(this, objId);
+    };
+  }
+
   /** The PDF bytes (an ArrayBuffer) of prepared `data`; `progress(n, count)` before each record. */
   function layout(data, JsPDF, progress) {
-    const number = (n) => { try { return new Intl.NumberFormat(data.lang).format(n); } catch (e) { return String(n); } };
+    let format = null;
+    try { format = new Intl.NumberFormat(data.lang); } catch (e) { /* plain digits */ }
+    const number = (n) => (format ? format.format(n) : String(n));
     const fill = (template, params) => template.replace(/\{(\w+)\}/g, (whole, name) => (name in params ? number(params[name]) : whole));
+    withoutScriptShaping(JsPDF);
     const doc = new JsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4', compress: true });
+    withPageTable(doc);
     doc.setProperties({ title: data.title, creator: 'Corvane Maps' });
     const text = (s, x, y, size, grey = INK, bold = false, options) => {
       doc.setFont('helvetica', bold ? 'bold' : 'normal');
