@@ -46,7 +46,9 @@
     const number = (n) => (format ? format.format(n) : String(n));
     const fill = (template, params) => template.replace(/\{(\w+)\}/g, (whole, name) => (name in params ? number(params[name]) : whole));
     withoutScriptShaping(JsPDF);
-    const doc = new JsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4', compress: true });
+    // Page texts are left unpacked: packing them takes half the writing time of a long log
+    // and would save a few per cent of a file that is mostly photos.
+    const doc = new JsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4', compress: false });
     withPageTable(doc);
     doc.setProperties({ title: data.title, creator: 'Corvane Maps' });
     const text = (s, x, y, size, grey = INK, bold = false, options) => {
