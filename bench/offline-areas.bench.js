@@ -8,7 +8,7 @@
 // start per host each half second) sets how long a save takes, so a small square keeps the
 // run short; the stored size is given per km² of it.
 import { openPage, fakeServer } from '../tests/e2e/harness/index.js';
-import { streetTile, streetTileJson, reliefTile, tileOf } from '../tests/e2e/map-fixtures.js';
+import { streetTile, streetTileJson, reliefTile, terrainTile, tileOf } from '../tests/e2e/map-fixtures.js';
 import { VIEW_COLOURS, RELIEF_GREY } from '../tests/e2e/map-helpers.js';
 import { reloadOnline } from '../tests/e2e/online-shim.js';
 
@@ -24,6 +24,7 @@ const servers = [
     if (tile) return send(res, 'application/x-protobuf', streetTile(tile.z, tile.x, tile.y));
   }),
   await fakeServer('ea', (req, res) => send(res, 'image/png', reliefTile(RELIEF_GREY))),
+  await fakeServer('terrain', (req, res) => send(res, 'image/png', terrainTile())),
   await fakeServer('api', (req, res, r) => {
     const m = r.path.match(/^\/pro\/(\w+)\//);
     if (m && VIEW_COLOURS[m[1]]) return send(res, 'image/png', reliefTile(VIEW_COLOURS[m[1]]));
