@@ -51,7 +51,9 @@ const script = `
     const ms = performance.now() - t0;
     running = false;
     await new Promise((r) => setTimeout(r, 30));
-    out[kind] = { ms: Math.round(ms), longestHoldMs: Math.round(longest), name, prepMs: firstPage ? Math.round(firstPage - t0) : undefined };
+    const step = (n) => { const m = performance.getEntriesByName(n).pop(); return m ? Math.round(m.duration) : undefined; };
+    out[kind] = { ms: Math.round(ms), longestHoldMs: Math.round(longest), name, prepMs: firstPage ? Math.round(firstPage - t0) : undefined,
+      steps: kind === 'pdf' ? { prepare: step('cv-export-pdf-prepare'), layout: step('cv-export-pdf-layout') } : undefined };
   }
   return out;`;
 
@@ -65,7 +67,8 @@ for (let i = 0; i < RUNS; i++) {
     const sizes = Object.fromEntries(readdirSync(user.downloads).map((f) => [f.split('.').pop(), statSync(join(user.downloads, f)).size]));
     results.push(out);
     console.log(`run ${i + 1}: ${Object.entries(out).map(([k, v]) => `${k} ${v.ms} ms (longest hold ${v.longestHoldMs} ms, ` +
-      `${((sizes[k] || 0) / 1e6).toFixed(1)} MB${v.prepMs !== undefined ? `, texts and photos ready after ${v.prepMs} ms` : ''})`).join('; ')}`);
+      `${((sizes[k] || 0) / 1e6).toFixed(1)} MB${v.prepMs !== undefined ? `, texts and photos ready after ${v.prepMs} ms` : ''}` +
+      `${v.steps ? `; texts and photos made ready in ${v.steps.prepare} ms while the worker lays out, then ${v.steps.layout} ms more to the file` : ''})`).join('; ')}`);
   } finally {
     removeUser(user);
   }

@@ -82,6 +82,13 @@
     return out;
   }
 
+  // The steps' times, for the benchmark and for diagnosis; answers the step's end.
+  function timed(name, start) {
+    const end = performance.now();
+    try { performance.measure(name, { start, end }); } catch (e) { /* no user timing here */ }
+    return end;
+  }
+
   // ---- laying out: in a worker, so a long log never holds the page ----------------------
 
   const LAYOUT_URL = 'export/pdf-worker.js';
@@ -100,24 +107,52 @@
     return layoutLoading;
   }
 
-  function inWorker(data, transfer, progress) {
-    return new Promise((resolve, reject) => {
-      const worker = new Worker(LAYOUT_URL);
-      const end = (fn, value) => { worker.terminate(); fn(value); };
-      worker.onmessage = (e) => {
-        if (e.data.progress) progress(...e.data.progress);
-        else if (e.data.done) end(resolve, e.data.done);
-        else end(reject, new Error(e.data.failed || 'PDF failed'));
-      };
-      worker.onerror = (e) => { e.preventDefault(); end(reject, new Error('PDF library missing')); };
-      worker.postMessage({ ...data, writerUrl: new URL(WRITER_URL, window.location.href).href }, transfer);
-    });
+  const BATCH = 50;
+
+  // The worker lays out each batch of records while the page makes the next ready; it
+  // answers the finished file as a Blob. A failure there stops the page's part too.
+  function inWorker(head, progress) {
+    const worker = new Worker(LAYOUT_URL);
+    let failure = null;
+    let settle = null;
+    const answer = new Promise((resolve, reject) => { settle = { resolve, reject }; });
+    answer.catch(() => {});
+    const end = (error, blob) => {
+      worker.terminate();
+      if (error) { failure = error; settle.reject(error); } else settle.resolve(blob);
+    };
+    worker.onmessage = (e) => {
+      if (e.data.progress) progress(...e.data.progress);
+      else if (e.data.done) end(null, e.data.done);
+      else end(new Error(e.data.failed || 'PDF failed'));
+    };
+    worker.onerror = (e) => { e.preventDefault(); end(new Error('PDF library missing')); };
+    worker.postMessage({ start: head, writerUrl: new URL(WRITER_URL, window.location.href).href });
+    return {
+      add(records, transfer) {
+        if (failure) throw failure;
+        worker.postMessage({ records }, transfer);
+      },
+      finish() {
+        if (failure) return Promise.reject(failure);
+        worker.postMessage({ end: true });
+        return answer;
+      },
+      abort: () => worker.terminate(),
+    };
   }
 
   // Where the page has no workers (or a test page), the same layout runs here.
-  async function onPage(data, progress) {
-    const [JsPDF, layout] = await Promise.all([loadWriter(), loadLayout()]);
-    return layout.layout(data, JsPDF, progress);
+  function onPage(head, progress) {
+    const records = [];
+    return {
+      add: (batch) => { records.push(...batch); },
+      abort: () => {},
+      async finish() {
+        const [JsPDF, layout] = await Promise.all([loadWriter(), loadLayout()]);
+        return new Blob([layout.layout({ ...head, records }, JsPDF, progress)], { type: 'application/pdf' });
+      },
+    };
   }
 
   /**
@@ -125,6 +160,7 @@
    * `readFile(key)` a stored file or null, `progress(n, count)` is told before each record.
    */
   async function pdf(records, { tr, readFile = async () => null, progress = () => {}, now = new Date(), worker = typeof Worker === 'function' }) {
+    const started = performance.now();
     const list = parts.oldestFirst(records);
     const L = parts.latin;
     // One formatter each for the whole log: making one a record costs more than the record.
@@ -150,38 +186,48 @@
       cover: L(tr.t('pdf.cover')),
       footer: L(tr.t('pdf.footer')),
       page: L(tr.t('pdf.page')),
-      records: [],
+      total: list.length,
     };
-    const transfer = [];
+    const out = worker ? inWorker(data, progress) : onPage(data, progress);
+    let batch = [], transfer = [];
     let slice = Date.now();
-    for (let n = 0; n < list.length; n++) {
-      const r = list[n];
-      if (Date.now() - slice > SLICE_MS) { await parts.breathe(); slice = Date.now(); }
-      const when = new Date(r.t);
-      const acc = Number.isFinite(r.acc) ? tr.t('unit.m', { n: r.acc }) : null;
-      const from = r.src === 'pin' ? tr.t('finds.srcPin') : r.src === 'gps' ? (acc ? tr.t('finds.srcGpsAcc', { acc }) : tr.t('finds.srcGps')) : tr.t('finds.srcMap');
-      const rows = [
-        ['pdf.type', tr.t(r.type === 'site' ? 'finds.typeSite' : 'finds.typeFind')],
-        ['pdf.when', `${longDate(when)}, ${clock(when)}`],
-        ['pdf.grid', r.grid || tr.t('pdf.outsideGb')],
-        ['pdf.latLon', `${Number(r.lat).toFixed(5)}, ${Number(r.lon).toFixed(5)}`],
-        ['pdf.from', from],
-        ['pdf.depth', Number.isFinite(r.depth) ? tr.t('pdf.depthCm', { n: r.depth }) : tr.t('pdf.notRecorded')],
-        ['pdf.perm', r.perm || tr.t('pdf.notRecorded')],
-        ['pdf.notes', r.notes || tr.t('pdf.none')],
-      ].map(([label, value]) => [L(tr.t(label)), L(String(value).replace(/\r\n?/g, '\n'))]);
-      const photos = (await photosOf(r, readFile)).map((p) => ({ bytes: p.bytes.buffer, width: p.width, height: p.height }));
-      photos.forEach((p) => transfer.push(p.bytes));
-      data.records.push({
-        findOf: L(tr.t('pdf.findOf', { n: n + 1, count: list.length })),
-        title: L(r.title || ''),
-        continued: L(tr.t('pdf.continued', { title: r.title || '' })),
-        rows,
-        photos,
-      });
+    try {
+      for (let n = 0; n < list.length; n++) {
+        const r = list[n];
+        if (Date.now() - slice > SLICE_MS) { await parts.breathe(); slice = Date.now(); }
+        const when = new Date(r.t);
+        const acc = Number.isFinite(r.acc) ? tr.t('unit.m', { n: r.acc }) : null;
+        const from = r.src === 'pin' ? tr.t('finds.srcPin') : r.src === 'gps' ? (acc ? tr.t('finds.srcGpsAcc', { acc }) : tr.t('finds.srcGps')) : tr.t('finds.srcMap');
+        const rows = [
+          ['pdf.type', tr.t(r.type === 'site' ? 'finds.typeSite' : 'finds.typeFind')],
+          ['pdf.when', `${longDate(when)}, ${clock(when)}`],
+          ['pdf.grid', r.grid || tr.t('pdf.outsideGb')],
+          ['pdf.latLon', `${Number(r.lat).toFixed(5)}, ${Number(r.lon).toFixed(5)}`],
+          ['pdf.from', from],
+          ['pdf.depth', Number.isFinite(r.depth) ? tr.t('pdf.depthCm', { n: r.depth }) : tr.t('pdf.notRecorded')],
+          ['pdf.perm', r.perm || tr.t('pdf.notRecorded')],
+          ['pdf.notes', r.notes || tr.t('pdf.none')],
+        ].map(([label, value]) => [L(tr.t(label)), L(String(value).replace(/\r\n?/g, '\n'))]);
+        const photos = (await photosOf(r, readFile)).map((p) => ({ bytes: p.bytes.buffer, width: p.width, height: p.height }));
+        photos.forEach((p) => transfer.push(p.bytes));
+        batch.push({
+          findOf: L(tr.t('pdf.findOf', { n: n + 1, count: list.length })),
+          title: L(r.title || ''),
+          continued: L(tr.t('pdf.continued', { title: r.title || '' })),
+          rows,
+          photos,
+        });
+        if (batch.length === BATCH) { out.add(batch, transfer); batch = []; transfer = []; }
+      }
+      if (batch.length) out.add(batch, transfer);
+    } catch (e) {
+      out.abort();
+      throw e;
     }
-    const bytes = worker ? await inWorker(data, transfer, progress) : await onPage(data, progress);
-    return new Blob([bytes], { type: 'application/pdf' });
+    const prepared = timed('cv-export-pdf-prepare', started);
+    const blob = await out.finish();
+    timed('cv-export-pdf-layout', prepared);
+    return blob;
   }
 
   Object.assign(parts, { pdf, jpegSize, loadWriter });

@@ -312,13 +312,19 @@
     thumbUrl(key).then((url) => { if (url && img.isConnected) img.src = url; });
   }
 
-  function drawList() {
-    const list = $('fdList');
-    if (!list || $('fdListView').hidden || !isOpen()) { drawStatus(); return; }
-    if (thumbWatch) thumbWatch.disconnect();
-    const watch = watchThumbs();
+  // The list is drawn in slices: the first fills the panel at once, the rest follow a slice a
+  // frame, so a long log opens without a wait and every entry is still a button in the page
+  // (Tab and screen readers reach them all). A list already drawn for the same records and
+  // language is kept as it is.
+  const FIRST_SLICE = 40;
+  const SLICE = 250;
+  let drawRun = 0;
+  const nextFrame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 16));
+
+  function itemsOf(records, watch) {
+    const typeText = { site: t('finds.typeSite'), find: t('finds.typeFind') };
     const frag = document.createDocumentFragment();
-    for (const r of S.records || []) {
+    for (const r of records) {
       const li = el('li');
       const b = el('button', { type: 'button', class: 'fd-item', 'data-id': r.id });
       const img = el('img', { class: 'fd-thumb', alt: '', width: '48', height: '48' });
@@ -330,13 +336,40 @@
       }
       const text = el('span', { class: 'fd-item-text' });
       text.append(el('b', {}, r.title), el('small', {},
-        [t(r.type === 'site' ? 'finds.typeSite' : 'finds.typeFind'), dateOf(r), r.grid || fmtLatLon(r.lat, r.lon)].join(' · ')));
+        [r.type === 'site' ? typeText.site : typeText.find, dateOf(r), r.grid || fmtLatLon(r.lat, r.lon)].join(' · ')));
       b.append(img, text);
       li.append(b);
       frag.append(li);
     }
-    list.replaceChildren(frag);
+    return frag;
+  }
+
+  function drawList() {
+    const list = $('fdList');
+    if (!list || $('fdListView').hidden || !isOpen()) { drawStatus(); return; }
+    const records = S.records || [];
+    const lang = (window.CVI18n && window.CVI18n.lang) || '';
+    if (S.listDrawn && S.listDrawn.records === records && S.listDrawn.lang === lang) { drawStatus(); return; }
+    const run = ++drawRun;
+    S.listDrawn = null;
+    if (thumbWatch) thumbWatch.disconnect();
+    const watch = watchThumbs();
+    list.replaceChildren(itemsOf(records.slice(0, FIRST_SLICE), watch));
     drawStatus();
+    let at = FIRST_SLICE;
+    const more = () => {
+      if (run !== drawRun) return;
+      if (at >= records.length) {
+        list.removeAttribute('aria-busy');
+        S.listDrawn = { records, lang };
+        return;
+      }
+      list.setAttribute('aria-busy', 'true');
+      list.append(itemsOf(records.slice(at, at + SLICE), watch));
+      at += SLICE;
+      nextFrame(more);
+    };
+    if (at < records.length) { list.setAttribute('aria-busy', 'true'); nextFrame(more); } else more();
   }
 
   // ---- photo viewer ----------------------------------------------------------------------

@@ -209,27 +209,36 @@
    * Deletes an area record and its tile memberships in one transaction; tiles
    * no other area holds are deleted.
    */
+  const DELETE_BATCH = 500;
+
   async function deleteAreaTiles(areaId) {
     noteWrite();
     const db = await openTileDb();
     return new Promise((resolve, reject) => {
       const tx = db.transaction(['tiles', 'areas'], 'readwrite');
       tx.objectStore('areas').delete(areaId);
-      const cursorReq = tx.objectStore('tiles').index('area').openCursor(IDBKeyRange.only(areaId));
-      cursorReq.onsuccess = () => {
-        const cursor = cursorReq.result;
-        if (!cursor) return;
-        try {
-          const record = cursor.value;
-          const rest = (record.a || []).filter((id) => id !== areaId);
-          if (rest.length) cursor.update({ ...record, a: rest });
-          else cursor.delete();
-          cursor.continue();
-        } catch (err) {
-          tx._cause = err;
-          tx.abort();
-        }
+      // The area's tiles a batch at a time, each batch's changes sent at once: a step per tile
+      // made a 5,000-tile area take seconds. A batch read sees the earlier batches' changes.
+      const tiles = tx.objectStore('tiles');
+      const nextBatch = () => {
+        const req = tiles.index('area').getAll(IDBKeyRange.only(areaId), DELETE_BATCH);
+        req.onsuccess = () => {
+          const batch = req.result || [];
+          if (!batch.length) return;
+          try {
+            for (const record of batch) {
+              const rest = (record.a || []).filter((id) => id !== areaId);
+              if (rest.length) tiles.put({ ...record, a: rest });
+              else tiles.delete(record.k);
+            }
+            nextBatch();
+          } catch (err) {
+            tx._cause = err;
+            tx.abort();
+          }
+        };
       };
+      nextBatch();
       tx.oncomplete = () => resolve();
       tx.onabort = () => reject(abortedBy(tx, 'Offline transaction aborted'));
     });
