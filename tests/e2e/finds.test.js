@@ -46,9 +46,12 @@ test('records and photos live in cv-finds across a restart; bad records stay sto
     await pick([await picture(700, 500, 'again.jpg', 'image/jpeg', 10)]);
     const again = await saveEdit();
 
-    // Edit and cancel: nothing stored changes.
+    // Edit and cancel, opened by pressing its entry in the list: nothing stored changes.
     const before = JSON.stringify(await stored());
-    CV.finds.show(rec.id);
+    const entry = () => document.querySelector('#fdList .fd-item[data-id="' + rec.id + '"]');
+    await until(entry, 'the entry in the list');
+    entry().click();
+    const openedFromList = !$('fdForm').hidden && $('fdTitle').value === edited.title;
     $('fdTitle').value = 'Changed';
     document.querySelectorAll('#fdStrip .fd-remove')[0].click();
     $('fdCancel').click();
@@ -76,7 +79,7 @@ test('records and photos live in cv-finds across a restart; bad records stay sto
         created: '2024-05-01T10:00:00.000Z', updated: '2024-05-01T10:00:00.000Z', v: 1 });
     }
     CV.finds.setPins(false);
-    return { rec, afterSave, edited, afterEdit, again, cancelledSame, full };
+    return { rec, afterSave, edited, afterEdit, again, openedFromList, cancelledSame, full };
   `);
   const { rec, afterSave, edited, afterEdit, again } = saved;
   const keys = (id, ns) => ns.map((n) => [`photos/${id}-${n}`, `thumbs/${id}-${n}`]).flat();
@@ -85,6 +88,7 @@ test('records and photos live in cv-finds across a restart; bad records stay sto
   assert.deepEqual(edited.photos, [1, 3, 4, 5].map((n) => `${rec.id}-${n}`));
   assert.deepEqual(afterEdit.files, [...keys(rec.id, [1, 3, 4, 5]), 'photos/forphan-1'].sort(), 'the dropped photo’s two files go');
   assert.deepEqual(again.photos, [3, 4, 5, 2].map((n) => `${rec.id}-${n}`));
+  assert.equal(saved.openedFromList, true, 'pressing an entry of the list opens its record');
   assert.equal(saved.cancelledSame, true);
   assert.deepEqual(saved.full, {
     toast: 'Could not save the find. Your device storage may be full.', open: true, title: 'Brooch', photos: 1, saveEnabled: true,

@@ -116,6 +116,11 @@
     if (window.CVI18n) window.CVI18n.apply(dialog);
     button.addEventListener('click', () => { if (isOpen()) closeDialog(); else record.open(); });
     $('fdClose').addEventListener('click', () => closeDialog());
+    // Pressing an entry of the list opens its record.
+    $('fdList').addEventListener('click', (e) => {
+      const item = e.target.closest('.fd-item');
+      if (item) record.show(item.dataset.id);
+    });
     dialog.addEventListener('keydown', onKey);
     // The viewer closes with its button, a click on the image or on the backdrop alike.
     $('fdViewer').addEventListener('click', () => closeViewer());
