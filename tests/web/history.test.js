@@ -42,7 +42,7 @@ async function loadPack({ production = false, historyOrigin = 'http://127.0.0.1:
   const warnings = [];
   const window = loadPage([
     ...LANGS.map((l) => `i18n/${l}.js`), 'i18n/i18n.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js',
-    'layers/strings-layers.js', 'layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js',
+    'layers/strings-layers.js', 'layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers-popups.js', 'layers/layers-export.js', 'layers/layers.js',
     'history/strings-history.js', 'history/history-verify.js', 'history/history-pack.js',
   ], {
     before(w) {
@@ -148,7 +148,7 @@ test('snapshots: field order does not matter, another version or index does', as
 test('a build without the scanned sheets publishes no pack and registers nothing', async () => {
   const window = loadPage([
     ...LANGS.map((l) => `i18n/${l}.js`), 'i18n/i18n.js', 'core/api.js', 'map/catalogue-street.js', 'map/catalogue.js',
-    'layers/strings-layers.js', 'layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers.js',
+    'layers/strings-layers.js', 'layers/layers-rules.js', 'layers/layers-packs.js', 'layers/layers-popups.js', 'layers/layers-export.js', 'layers/layers.js',
     'history/history-pack-data.js', 'history/strings-history.js', 'history/history-verify.js', 'history/history-pack.js',
   ], {
     before(w) {

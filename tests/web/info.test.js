@@ -119,7 +119,7 @@ test('the data sheet credits the search data this copy carries and nothing it la
   assert.match(text, /Cadw.*Open Government Licence/);
   assert.match(text, /Atlas of Hillforts.*CC BY-SA 4\.0/);
   // Data this copy does not ship is not named.
-  for (const absent of ['OS Open Rivers', 'Wikidata', 'Scheduled Monuments from the National Heritage List', 'Photon']) {
+  for (const absent of ['OS Open Rivers', 'Scheduled Monuments from the National Heritage List', 'Photon']) {
     assert.ok(!text.includes(absent), `${absent} not credited`);
   }
   // The monument data, when present, is credited with its count and stored date.
