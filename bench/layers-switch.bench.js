@@ -111,7 +111,7 @@ async function chromiumHeap() {
     await page.goto(base + 'layers/layers.css');
     return await page.evaluate(async (files) => {
       const texts = await Promise.all(files.map((f) => fetch('/heat/' + f).then((r) => r.text())));
-      const heap = () => { gc(); gc(); return performance.memory.usedJSHeapSize; };
+      const heap = () => { window.gc(); window.gc(); return performance.memory.usedJSHeapSize; };
       const before = heap();
       window.__held = texts.map((text) => JSON.parse(text));
       const after = heap();

@@ -111,7 +111,7 @@ test('stored records: only those with a text id, finite coordinates and a text t
 });
 
 test('without an object database: memory store, its status line, and a save that blocks bad fields then stores', async () => {
-  const { window, $, P, toasts, events, fill, submit, ready } = page({ monument: { name: 'Barrow <b>x</b>', d: 34 } });
+  const { window, $, P, toasts, fill, submit, ready } = page({ monument: { name: 'Barrow <b>x</b>', d: 34 } });
   try {
     await ready();
     assert.equal(P().state.store.kind, 'memory');

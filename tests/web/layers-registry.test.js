@@ -76,7 +76,7 @@ describe('registration', () => {
       ['vector source without a layer', (d) => { d.source = { type: 'vector', tiles: ['x'] }; }, false],
       ['vector source with a layer', (d) => { d.source = { type: 'vector', tiles: ['x'] }; d.sourceLayer = 'roads'; }, true],
     ];
-    cases.forEach(([what, change], i) => {
+    cases.forEach(([, change], i) => {
       const d = valid();
       d.id = 'case-' + i;
       change(d);

@@ -58,7 +58,7 @@ test('external link rule: outside https and mail links leave through a navigatio
   });
   const navigated = [];
   // Record instead of navigating: the rule assigns location.href.
-  Object.defineProperty(w.location, 'href', { set: (v) => navigated.push(v), get: () => 'corvane://app.corvane/index.html', configurable: true });
+  Object.defineProperty(w.location, 'href', { set: (v) => { navigated.push(v); }, get: () => 'corvane://app.corvane/index.html', configurable: true });
   const click = (id) => {
     const event = new w.MouseEvent('click', { bubbles: true, cancelable: true });
     w.document.getElementById(id).dispatchEvent(event);

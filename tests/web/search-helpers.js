@@ -4,7 +4,7 @@
 import { readFileSync, existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { dirname } from 'node:path';
-import { loadPage, webRoot } from './page-env.js';
+import { loadPage } from './page-env.js';
 
 export const repoRoot = fileURLToPath(new URL('../../', import.meta.url));
 // The fixture index the test build makes with the index builder (tests/data/fixtures/search,
@@ -20,15 +20,10 @@ export const testConfig = JSON.parse(readFileSync(repoRoot + 'tests/fixtures/con
 
 const PACKS = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'].map((tag) => `i18n/${tag}.js`);
 
-// Page files sit in subsystem folders once the page is laid out that way; either layout loads.
-const pick = (...paths) => paths.find((p) => existsSync(webRoot + p)) || paths[paths.length - 1];
-
 export function searchScripts() {
-  const coords = ['grid/search-coords.js', 'search/search-readers.js'].filter((f) => existsSync(webRoot + f));
   return [
-    ...PACKS, pick('i18n/i18n.js', 'i18n.js'), pick('core/api.js', 'api.js'), pick('grid/osgrid.js', 'osgrid.js'),
-    ...(coords.length ? coords : ['search-coords.js']),
-    'search/search-links.js', 'search/search-index.js', 'search/search-rank.js', 'search/search.js'
+    ...PACKS, 'i18n/i18n.js', 'core/api.js', 'grid/osgrid.js', 'grid/search-coords.js', 'search/search-readers.js',
+    'search/search-links.js', 'search/search-index.js', 'search/search-rank.js', 'search/search.js',
   ];
 }
 
