@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { freshUser, removeUser, startShell, servePage, fakeServer, repoRoot, CHROMIUM } from '../tests/e2e/harness/index.js';
-import { streetTile, streetTileJson, reliefTile, terrainTile, tileOf } from '../tests/e2e/map-fixtures.js';
+import { streetTile, streetTileJson, reliefTile, terrainTile, tileOf } from '../tests/e2e/harness/map-fixtures.js';
 
 const RUNS = Number(process.argv[2]) || 5;
 const FILES = ['hillforts.geojson', 'roman-roads-gb.geojson'];
