@@ -4,7 +4,7 @@ TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: deps build build-test run test test-cxx test-web test-e2e bench data install package clean
+.PHONY: deps build build-test run test lint format test-cxx test-web test-e2e bench data install package clean
 
 deps:
 	tools/install-deps.sh
@@ -31,7 +31,19 @@ package: build
 	cmake --build $(BUILD) --target package
 
 test: build-test
-	$(MAKE) --no-print-directory test-cxx test-web test-e2e
+	$(MAKE) --no-print-directory lint test-cxx test-web test-e2e
+
+# The house style (.clang-format, eslint.config.js): `make lint` fails on a finding, `make format`
+# mends the C++ and what ESLint can mend itself.
+CXX_SOURCES = $(shell git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
+
+lint:
+	clang-format --dry-run --Werror $(CXX_SOURCES)
+	npx eslint .
+
+format:
+	clang-format -i $(CXX_SOURCES)
+	npx eslint --fix .
 
 test-cxx:
 	ctest --test-dir $(TEST_BUILD) --output-on-failure

@@ -5,7 +5,7 @@ import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import proj4 from 'proj4';
 import mgrs from 'mgrs';
-import { prng, between } from '../tests/web/coords-helpers.js';
+import { prng, between } from '../tests/web/grid/coords-helpers.js';
 
 const { OpenLocationCode } = createRequire(import.meta.url)('open-location-code');
 const olcRef = new OpenLocationCode();

@@ -44,7 +44,7 @@ const script = `
     setTimeout(tick, 10);
     const button = document.createElement('button');
     let firstPage = 0;
-    new MutationObserver(() => { if (!firstPage && /1\D/.test(button.textContent) && kind === 'pdf') firstPage = performance.now(); })
+    new MutationObserver(() => { if (!firstPage && /1\\D/.test(button.textContent) && kind === 'pdf') firstPage = performance.now(); })
       .observe(button, { childList: true, characterData: true, subtree: true });
     const t0 = performance.now();
     const name = await CVPinExport.run(kind, { source: { records, readFile }, button });

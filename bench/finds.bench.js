@@ -3,7 +3,7 @@
 // record with four photos. Medians of RUNS (default 5).
 //   CORVANE_BIN=build-test/corvane-maps xvfb-run -a node bench/finds.bench.js [RUNS]
 import { freshUser, runInShell, removeUser } from '../tests/e2e/harness/index.js';
-import { PAGE_HELPERS } from '../tests/e2e/finds-helpers.js';
+import { PAGE_HELPERS } from '../tests/e2e/harness/finds-helpers.js';
 
 const RUNS = Number(process.argv[2]) || 5;
 

@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { freshUser, removeUser, startShell, servePage, fakeServer, repoRoot, CHROMIUM } from '../tests/e2e/harness/index.js';
-import { streetTile, streetTileJson, reliefTile, terrainTile, tileOf } from '../tests/e2e/map-fixtures.js';
+import { streetTile, streetTileJson, reliefTile, terrainTile, tileOf } from '../tests/e2e/harness/map-fixtures.js';
 
 const RUNS = Number(process.argv[2]) || 5;
 const FILES = ['hillforts.geojson', 'roman-roads-gb.geojson'];
@@ -111,7 +111,7 @@ async function chromiumHeap() {
     await page.goto(base + 'layers/layers.css');
     return await page.evaluate(async (files) => {
       const texts = await Promise.all(files.map((f) => fetch('/heat/' + f).then((r) => r.text())));
-      const heap = () => { gc(); gc(); return performance.memory.usedJSHeapSize; };
+      const heap = () => { window.gc(); window.gc(); return performance.memory.usedJSHeapSize; };
       const before = heap();
       window.__held = texts.map((text) => JSON.parse(text));
       const after = heap();

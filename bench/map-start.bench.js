@@ -14,7 +14,7 @@ import { join, dirname } from 'node:path';
 import { chromium } from 'playwright-core';
 import { fakeServer, servePage, freshUser, removeUser, runInShell, CHROMIUM } from '../tests/e2e/harness/index.js';
 import { corvaneBin } from '../tests/e2e/harness/config.js';
-import { streetTile, streetTileJson, reliefTile, terrainTile, tileOf } from '../tests/e2e/map-fixtures.js';
+import { streetTile, streetTileJson, reliefTile, terrainTile, tileOf } from '../tests/e2e/harness/map-fixtures.js';
 
 const RUNS = Number(process.argv.find((a) => /^\d+$/.test(a))) || 10;
 const WITH_CHROMIUM = !process.argv.includes('--no-chromium');

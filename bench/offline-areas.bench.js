@@ -8,9 +8,9 @@
 // start per host each half second) sets how long a save takes, so a small square keeps the
 // run short; the stored size is given per km² of it.
 import { openPage, fakeServer } from '../tests/e2e/harness/index.js';
-import { streetTile, streetTileJson, reliefTile, terrainTile, tileOf } from '../tests/e2e/map-fixtures.js';
-import { VIEW_COLOURS, RELIEF_GREY } from '../tests/e2e/map-helpers.js';
-import { reloadOnline } from '../tests/e2e/online-shim.js';
+import { streetTile, streetTileJson, reliefTile, terrainTile, tileOf } from '../tests/e2e/harness/map-fixtures.js';
+import { VIEW_COLOURS, RELIEF_GREY } from '../tests/e2e/harness/map-helpers.js';
+import { reloadOnline } from '../tests/e2e/harness/online-shim.js';
 
 const RUNS = Number(process.argv[2]) || 3;
 const KM = Number(process.argv[3]) || 0.5;

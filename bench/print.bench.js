@@ -10,7 +10,7 @@ import { mkdtempSync, readFileSync, rmSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { corvaneBin } from '../tests/e2e/harness/index.js';
-import { fakeEaWcs, hillfort, nationalGrid } from '../tests/e2e/relief-fakes.js';
+import { fakeEaWcs, hillfort, nationalGrid } from '../tests/e2e/harness/relief-fakes.js';
 
 const RUNS = Number(process.argv[2]) || 3;
 const CENTRE = { lat: 51.4285, lon: -1.8542 };

@@ -10,7 +10,7 @@ import { mkdtempSync, readFileSync, rmSync, mkdirSync } from 'node:fs';
 import { tmpdir, cpus } from 'node:os';
 import { join } from 'node:path';
 import { corvaneBin } from '../tests/e2e/harness/index.js';
-import { fakeEaWcs, fakeTerrain, hillfort, nationalGrid, tileAt } from '../tests/e2e/relief-fakes.js';
+import { fakeEaWcs, fakeTerrain, hillfort, nationalGrid, tileAt } from '../tests/e2e/harness/relief-fakes.js';
 
 const ROUNDS = Number(process.argv[2]) || 3;
 const AVEBURY = [-1.85418, 51.42852];

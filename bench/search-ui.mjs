@@ -10,7 +10,7 @@ import { mkdtempSync, rmSync, readFileSync, existsSync } from 'node:fs';
 import { tmpdir, loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fakeServer } from '../tests/e2e/harness/index.js';
-import { streetTile, streetTileJson, tileOf } from '../tests/e2e/map-fixtures.js';
+import { streetTile, streetTileJson, tileOf } from '../tests/e2e/harness/map-fixtures.js';
 
 const build = resolve(process.argv[2] || 'build-test');
 const COUNT = 100;

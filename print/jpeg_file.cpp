@@ -1,8 +1,8 @@
 #include "print/jpeg_file.h"
 
-#include <cstdio>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include <jpeglib.h>
@@ -52,7 +52,8 @@ std::string encodeJpeg(cairo_surface_t* surface, int dpi, int quality) {
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     // Cairo keeps native-endian 32-bit pixels (x or alpha, red, green, blue).
-    const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(info.next_scanline) * stride);
+    const auto* pixels =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(info.next_scanline) * stride);
     for (int x = 0; x < width; ++x) {
       row[3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
       row[3 * x + 1] = static_cast<unsigned char>(pixels[x] >> 8);

@@ -46,7 +46,8 @@ Cartesian helmertToOsgb36(const Cartesian& c) {
 
 }  // namespace
 
-// Transverse Mercator of the National Grid, as in the Ordnance Survey's "A guide to coordinate systems in Great Britain".
+// Transverse Mercator of the National Grid, as in the Ordnance Survey's "A guide to coordinate systems in Great
+// Britain".
 GridPoint toNationalGrid(double latDeg, double lonDeg) {
   double lat = 0, lon = 0;
   toGeodetic(helmertToOsgb36(toCartesian(latDeg * kDeg, lonDeg * kDeg, kWgs84)), kAiry1830, lat, lon);
@@ -58,10 +59,11 @@ GridPoint toNationalGrid(double latDeg, double lonDeg) {
   const double rho = a * f0 * (1 - e2) / std::pow(1 - e2 * sinLat * sinLat, 1.5);
   const double eta2 = nu / rho - 1;
   const double dl = lat - lat0, sl = lat + lat0;
-  const double m = b * f0 *
-                   ((1 + n + 1.25 * n2 + 1.25 * n3) * dl - (3 * n + 3 * n2 + 21.0 / 8 * n3) * std::sin(dl) * std::cos(sl) +
-                    (15.0 / 8 * n2 + 15.0 / 8 * n3) * std::sin(2 * dl) * std::cos(2 * sl) -
-                    35.0 / 24 * n3 * std::sin(3 * dl) * std::cos(3 * sl));
+  const double m =
+      b * f0 *
+      ((1 + n + 1.25 * n2 + 1.25 * n3) * dl - (3 * n + 3 * n2 + 21.0 / 8 * n3) * std::sin(dl) * std::cos(sl) +
+       (15.0 / 8 * n2 + 15.0 / 8 * n3) * std::sin(2 * dl) * std::cos(2 * sl) -
+       35.0 / 24 * n3 * std::sin(3 * dl) * std::cos(3 * sl));
   const double c3 = cosLat * cosLat * cosLat, c5 = c3 * cosLat * cosLat, t2 = tanLat * tanLat, t4 = t2 * t2;
   const double i = m + n0, ii = nu / 2 * sinLat * cosLat, iii = nu / 24 * sinLat * c3 * (5 - t2 + 9 * eta2);
   const double iiia = nu / 720 * sinLat * c5 * (61 - 58 * t2 + t4);

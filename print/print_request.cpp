@@ -76,7 +76,8 @@ ParsedRequest parsePrintRequest(std::string_view path, std::string_view query) {
       return refuse(400, "The title is longer than 28 characters.\n");
     request.title = *text;
   }
-  if (!printAreaAt(request.lat, request.lon)) return refuse(404, "Prints cover England and the lower 48 United States.\n");
+  if (!printAreaAt(request.lat, request.lon))
+    return refuse(404, "Prints cover England and the lower 48 United States.\n");
   return {request, 200, {}};
 }
 

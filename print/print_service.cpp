@@ -34,7 +34,8 @@ std::vector<int> zoomsFor(PrintArea area) {
 PrintService::PrintService(ElevationFill fill, PrintSettings settings)
     : fill_(std::move(fill)), settings_(std::move(settings)) {}
 
-PrintAnswer PrintService::answer(std::string_view path, std::string_view query, const std::function<bool()>& stillWanted) {
+PrintAnswer PrintService::answer(std::string_view path, std::string_view query,
+                                 const std::function<bool()>& stillWanted) {
   const ParsedRequest parsed = parsePrintRequest(path, query);
   if (!parsed.request) return plain(parsed.status, parsed.message);
   const PrintRequest& request = *parsed.request;
@@ -100,8 +101,13 @@ PrintAnswer PrintService::render(const PrintRequest& request, const std::string&
       if (got.result != FillResult::Filled) continue;
       picture = renderView(kPrintView, grid, margin);
       out.printTitle = custom ? "custom" : "standard";
-      SheetText text{title, request.lat, request.lon, std::nullopt, std::string(printCredit(area)),
-                     elevationCredit(got.sourceName), settings_.productName};
+      SheetText text{title,
+                     request.lat,
+                     request.lon,
+                     std::nullopt,
+                     std::string(printCredit(area)),
+                     elevationCredit(got.sourceName),
+                     settings_.productName};
       if (area == PrintArea::England) text.gridReference = gridReference(request.lat, request.lon);
       const double metresPerPixel = pixelGroundSize(z, gy);
       grid = {};

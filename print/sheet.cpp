@@ -10,7 +10,7 @@
 namespace corvane::print {
 namespace {
 
-constexpr const char* kTitleFont = "Noto Sans Bold 34";     // points; the surface is set to 300 dpi below
+constexpr const char* kTitleFont = "Noto Sans Bold 34";  // points; the surface is set to 300 dpi below
 constexpr const char* kPositionFont = "Noto Sans 13";
 constexpr const char* kSmallFont = "Noto Sans 8.5";
 constexpr const char* kProductFont = "Noto Sans Bold 13";
@@ -59,7 +59,8 @@ void drawRelief(cairo_surface_t* sheet, cairo_t* cr, const relief::Rgba& relief)
   const int stride = cairo_image_surface_get_stride(sheet);
   const int width = std::min(relief.width, kFrameWidth), height = std::min(relief.height, kFrameHeight);
   for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y + kSheetMargin) * stride) + kSheetMargin;
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y + kSheetMargin) * stride) + kSheetMargin;
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* p = &relief.pixels[(static_cast<std::size_t>(y) * relief.width + x) * 4];
       const unsigned a = p[3];

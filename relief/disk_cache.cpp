@@ -89,7 +89,8 @@ void DiskCache::disable(const std::string& why) {
 }
 
 void DiskCache::writeFailedLocked() {
-  if (!writeFailureSaid_) std::fprintf(stderr, "corvane-maps: cannot write in the cache %s\n", folder_.string().c_str());
+  if (!writeFailureSaid_)
+    std::fprintf(stderr, "corvane-maps: cannot write in the cache %s\n", folder_.string().c_str());
   writeFailureSaid_ = true;
 }
 

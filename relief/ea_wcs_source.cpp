@@ -3,8 +3,8 @@
 #include "relief/gdal_library.h"
 
 #include <atomic>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 

@@ -13,7 +13,7 @@
 
 namespace corvane::relief {
 
-inline constexpr int kEaMinZoom = 15;   // coarser views come from the terrain tiles
+inline constexpr int kEaMinZoom = 15;  // coarser views come from the terrain tiles
 inline constexpr double kEaBlockMetres = 500.0;
 
 // A raster of elevations with its place on the National Grid.
@@ -43,7 +43,6 @@ class EaWcsSource : public ElevationSource {
   FillResult fillWithin(const PixelWindow& window, ElevationGrid& grid, const FillLimit& limit) override;
 
  private:
-
   std::string origin_;
   Fetcher fetch_;
   std::shared_ptr<DiskCache> cache_;

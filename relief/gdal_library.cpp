@@ -26,7 +26,7 @@ std::unique_ptr<const GdalLibrary> loadGdalLibrary(const char* fileName, std::st
     return nullptr;
   }
   auto gdal = std::make_unique<GdalLibrary>();
-#define CORVANE_GDAL_RESOLVE(member, symbol) && resolve(handle, #symbol, gdal->member, error)
+#define CORVANE_GDAL_RESOLVE(member, symbol) &&resolve(handle, #symbol, gdal->member, error)
   const bool all = true CORVANE_GDAL_CALLS(CORVANE_GDAL_RESOLVE);
 #undef CORVANE_GDAL_RESOLVE
   if (!all) return nullptr;

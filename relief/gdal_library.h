@@ -13,29 +13,29 @@ namespace corvane::relief {
 
 // Each call the engine makes: its member below, then its name in GDAL. The struct and the loader
 // are both made from this one list, so a call cannot be declared and left unloaded.
-#define CORVANE_GDAL_CALLS(CALL) \
-  CALL(allRegister, GDALAllRegister) \
-  CALL(fileFromMemBuffer, VSIFileFromMemBuffer) \
-  CALL(closeFile, VSIFCloseL) \
-  CALL(unlink, VSIUnlink) \
-  CALL(pushErrorHandler, CPLPushErrorHandler) \
-  CALL(popErrorHandler, CPLPopErrorHandler) \
-  CALL(quietErrorHandler, CPLQuietErrorHandler) \
-  CALL(openEx, GDALOpenEx) \
-  CALL(close, GDALClose) \
-  CALL(rasterCount, GDALGetRasterCount) \
-  CALL(rasterXSize, GDALGetRasterXSize) \
-  CALL(rasterYSize, GDALGetRasterYSize) \
-  CALL(geoTransform, GDALGetGeoTransform) \
-  CALL(rasterBand, GDALGetRasterBand) \
-  CALL(noDataValue, GDALGetRasterNoDataValue) \
-  CALL(rasterIO, GDALRasterIO) \
-  CALL(newSpatialReference, OSRNewSpatialReference) \
-  CALL(importFromEpsg, OSRImportFromEPSG) \
-  CALL(setAxisMappingStrategy, OSRSetAxisMappingStrategy) \
+#define CORVANE_GDAL_CALLS(CALL)                            \
+  CALL(allRegister, GDALAllRegister)                        \
+  CALL(fileFromMemBuffer, VSIFileFromMemBuffer)             \
+  CALL(closeFile, VSIFCloseL)                               \
+  CALL(unlink, VSIUnlink)                                   \
+  CALL(pushErrorHandler, CPLPushErrorHandler)               \
+  CALL(popErrorHandler, CPLPopErrorHandler)                 \
+  CALL(quietErrorHandler, CPLQuietErrorHandler)             \
+  CALL(openEx, GDALOpenEx)                                  \
+  CALL(close, GDALClose)                                    \
+  CALL(rasterCount, GDALGetRasterCount)                     \
+  CALL(rasterXSize, GDALGetRasterXSize)                     \
+  CALL(rasterYSize, GDALGetRasterYSize)                     \
+  CALL(geoTransform, GDALGetGeoTransform)                   \
+  CALL(rasterBand, GDALGetRasterBand)                       \
+  CALL(noDataValue, GDALGetRasterNoDataValue)               \
+  CALL(rasterIO, GDALRasterIO)                              \
+  CALL(newSpatialReference, OSRNewSpatialReference)         \
+  CALL(importFromEpsg, OSRImportFromEPSG)                   \
+  CALL(setAxisMappingStrategy, OSRSetAxisMappingStrategy)   \
   CALL(destroySpatialReference, OSRDestroySpatialReference) \
-  CALL(newTransformation, OCTNewCoordinateTransformation) \
-  CALL(transform, OCTTransform) \
+  CALL(newTransformation, OCTNewCoordinateTransformation)   \
+  CALL(transform, OCTTransform)                             \
   CALL(destroyTransformation, OCTDestroyCoordinateTransformation)
 
 struct GdalLibrary {

@@ -37,9 +37,7 @@ ReliefAnswer finishedAnswer(std::string webp) {
   return {200, "image/webp", std::move(webp), std::string(kFinishedTileCacheControl)};
 }
 
-std::ptrdiff_t workers() {
-  return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 1, 64);
-}
+std::ptrdiff_t workers() { return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 1, 64); }
 
 }  // namespace
 
@@ -129,7 +127,8 @@ std::unique_ptr<ReliefService> makeReliefService(const ReliefSettings& s) {
     sources.push_back(
         std::make_unique<TerrainSource>(s.terrainOrigin, s.fetch, cacheIn("terrain", s.terrainCacheBytes)));
   auto service = std::make_unique<ReliefService>(std::move(sources), s.tileDeadline);
-  service->keepFinishedTilesIn(std::make_shared<FinishedTiles>(kFinishedTilesMemoryBytes, cacheIn("tiles", s.tileCacheBytes)));
+  service->keepFinishedTilesIn(
+      std::make_shared<FinishedTiles>(kFinishedTilesMemoryBytes, cacheIn("tiles", s.tileCacheBytes)));
   return service;
 }
 

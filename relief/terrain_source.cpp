@@ -28,7 +28,8 @@ using Loaded = BlockStore<TerrainSource::Block>::Loaded;
 // Owns what it uses: a load may finish after the tile that started it has given up.
 Loaded loadTile(const std::string& origin, const Fetcher& fetch, const std::shared_ptr<DiskCache>& cache, int z,
                 std::int64_t x, std::int64_t y) {
-  const std::string url = origin + "/" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".webp";
+  const std::string url =
+      origin + "/" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".webp";
   auto toBlock = [](const std::string& bytes) -> std::shared_ptr<const TerrainSource::Block> {
     auto image = decodeWebpRgb(bytes);
     if (!image || image->width != image->height) return nullptr;
@@ -42,7 +43,8 @@ Loaded loadTile(const std::string& origin, const Fetcher& fetch, const std::shar
       if (auto block = toBlock(*bytes)) return {block, true};
   }
   FetchResult got = fetch(url);
-  if (got.status == 404 || got.status == 204) return {nullptr, true, kMissingBlockRetry};  // no tile: sea or outside the model
+  if (got.status == 404 || got.status == 204)
+    return {nullptr, true, kMissingBlockRetry};  // no tile: sea or outside the model
   if (got.status != 200) return {nullptr, false};
   auto block = toBlock(got.body);
   if (!block) return {nullptr, false};  // damaged or truncated: not kept, asked again later
@@ -101,9 +103,10 @@ FillResult TerrainSource::fillWithin(const PixelWindow& w, ElevationGrid& grid, 
   std::map<std::pair<std::int64_t, std::int64_t>, std::shared_future<Loaded>> pending;
   for (std::int64_t ty : tileRows)
     for (std::int64_t tx : tileColumns)
-      pending[{tx, ty}] = blocks_.start(
-          std::to_string(sz) + "/" + std::to_string(tx) + "/" + std::to_string(ty),
-          [origin = origin_, fetch = fetch_, cache = cache_, sz, tx, ty] { return loadTile(origin, fetch, cache, sz, tx, ty); });
+      pending[{tx, ty}] = blocks_.start(std::to_string(sz) + "/" + std::to_string(tx) + "/" + std::to_string(ty),
+                                        [origin = origin_, fetch = fetch_, cache = cache_, sz, tx, ty] {
+                                          return loadTile(origin, fetch, cache, sz, tx, ty);
+                                        });
   std::map<std::pair<std::int64_t, std::int64_t>, std::shared_ptr<const Block>> used;
   bool failed = false, any = false;
   for (auto& [key, result] : pending) {

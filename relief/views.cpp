@@ -174,9 +174,9 @@ Field skyView(const ElevationGrid& grid, int margin, double radius, int directio
   // Steps of one pixel along each direction, read between pixels (bilinear): rounding to whole
   // pixels bends the rays and reads slopes darker than they are.
   struct Step {
-    int dx, dy;            // the top-left pixel of the four around the sample
-    double fx, fy;         // where the sample sits between them
-    double pixels;         // its distance
+    int dx, dy;     // the top-left pixel of the four around the sample
+    double fx, fy;  // where the sample sits between them
+    double pixels;  // its distance
   };
   std::vector<std::vector<Step>> rays(directions);
   const int longest = margin - 2;

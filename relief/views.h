@@ -13,8 +13,8 @@ namespace corvane::relief {
 using Field = std::vector<float>;
 
 struct ShadeSettings {
-  double azimuth = 315.0;   // degrees clockwise from north, towards the light
-  double altitude = 45.0;   // degrees above the horizon
+  double azimuth = 315.0;  // degrees clockwise from north, towards the light
+  double altitude = 45.0;  // degrees above the horizon
   double exaggeration = 1.0;
   bool multidirectional = false;  // four lights (225, 270, 315, 360), oblique-weighted
 };

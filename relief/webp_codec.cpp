@@ -50,8 +50,8 @@ std::string encodeWebp(const Rgba& image, const WebpEncoding& encoding) {
 std::optional<DecodedImage> decodeWebpRgb(std::string_view bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   int width = 0, height = 0;
-  if (bytes.empty() || !WebPGetInfo(data, bytes.size(), &width, &height) || width <= 0 || height <= 0 ||
-      width > 4096 || height > 4096)
+  if (bytes.empty() || !WebPGetInfo(data, bytes.size(), &width, &height) || width <= 0 || height <= 0 || width > 4096 ||
+      height > 4096)
     return std::nullopt;
   DecodedImage image{width, height, std::string(static_cast<std::size_t>(width) * height * 3, '\0')};
   if (!WebPDecodeRGBInto(data, bytes.size(), reinterpret_cast<std::uint8_t*>(image.rgb.data()), image.rgb.size(),

@@ -8,8 +8,7 @@
 #include "core/compiled_config.h"
 #include "core/serve_address.h"
 #include "corvane/product_config.h"
-#include "gtk/desktop_host.h"
-#include "gtk/test_hooks.h"
+#include "host.h"
 #include "serve/serve_mode.h"
 
 namespace {

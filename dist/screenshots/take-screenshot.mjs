@@ -3,7 +3,7 @@
 //   CORVANE_BIN=build-test/corvane-maps xvfb-run -a -s "-screen 0 1920x1080x24" \
 //     node dist/screenshots/take-screenshot.mjs dist/screenshots/main-window.png
 import { freshUser, removeUser, startShell } from '../../tests/e2e/harness/index.js';
-import { mapServers } from '../../tests/e2e/map-helpers.js';
+import { mapServers } from '../../tests/e2e/harness/map-helpers.js';
 
 const out = process.argv[2] || 'dist/screenshots/main-window.png';
 const cleanups = [];

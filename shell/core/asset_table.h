@@ -12,11 +12,11 @@
 namespace corvane {
 
 struct AssetEntry {
-  const char* key;             // "/index.html": path below the page root, leading "/"
+  const char* key;  // "/index.html": path below the page root, leading "/"
   std::size_t keyLength;
-  const unsigned char* data;   // Brotli stream; identical files share one
+  const unsigned char* data;  // Brotli stream; identical files share one
   std::size_t dataLength;
-  std::size_t rawLength;       // size once decompressed
+  std::size_t rawLength;  // size once decompressed
 };
 
 class AssetTable {

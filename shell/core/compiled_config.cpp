@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -12,6 +13,20 @@
 #include "corvane/product_config.h"
 
 namespace corvane {
+
+VersionNumbers versionNumbers(std::string_view version) {
+  unsigned parts[3] = {0, 0, 0};
+  for (unsigned& part : parts) {
+    const std::size_t dot = version.find('.');
+    const std::string_view text = version.substr(0, dot);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc()) part = value;
+    if (dot == std::string_view::npos) break;
+    version.remove_prefix(dot + 1);
+  }
+  return {parts[0], parts[1], parts[2]};
+}
 
 bool CompiledConfig::grants(WebPermission p) const {
   return std::find(grantedPermissions.begin(), grantedPermissions.end(), p) != grantedPermissions.end();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/asset_table.h"
@@ -12,6 +13,14 @@ namespace corvane {
 struct ProductInfo {
   std::string name, version, fileVersion, publisher, description, appId, scheme, host;
 };
+
+struct VersionNumbers {
+  unsigned major = 0, minor = 0, micro = 0;
+};
+
+// "1.0.5" as numbers, for those who want them so (WebDriver's application info); a part that is
+// missing or not a number counts as 0.
+VersionNumbers versionNumbers(std::string_view version);
 
 // Web permissions the page's own features use; everything else is refused.
 enum class WebPermission { Geolocation, Clipboard, Notifications, Camera, Microphone, Other };

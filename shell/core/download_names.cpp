@@ -66,16 +66,15 @@ bool isRemoved(char32_t c) {
 }
 
 bool isWhiteSpace(char32_t c) {
-  return c == U' ' || c == U'\t' || c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r' || c == 0xA0 ||
-         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+  return c == U' ' || c == U'\t' || c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r' || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Names Windows keeps for devices, whatever the extension.
 bool isReservedDeviceName(std::u32string_view base) {
   static const std::array<std::u32string_view, 30> kReserved{
-      U"CON",  U"PRN",  U"AUX",  U"NUL",  U"COM1", U"COM2", U"COM3", U"COM4",   U"COM5",   U"COM6",
-      U"COM7", U"COM8", U"COM9", U"LPT1", U"LPT2", U"LPT3", U"LPT4", U"LPT5",   U"LPT6",   U"LPT7",
+      U"CON",  U"PRN",  U"AUX",  U"NUL",  U"COM1", U"COM2", U"COM3", U"COM4", U"COM5",   U"COM6",
+      U"COM7", U"COM8", U"COM9", U"LPT1", U"LPT2", U"LPT3", U"LPT4", U"LPT5", U"LPT6",   U"LPT7",
       U"LPT8", U"LPT9", U"COM¹", U"COM²", U"COM³", U"LPT¹", U"LPT²", U"LPT³", U"CONIN$", U"CONOUT$"};
   std::u32string upper(base);
   for (char32_t& c : upper)

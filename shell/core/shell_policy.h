@@ -20,7 +20,10 @@ using Opener = std::function<void(const std::string& url)>;
 class ShellPolicy {
  public:
   ShellPolicy(const ProductInfo& product, Opener opener, std::optional<std::filesystem::path> downloadsFolder)
-      : scheme_(product.scheme), host_(product.host), opener_(std::move(opener)), downloads_(std::move(downloadsFolder)) {}
+      : scheme_(product.scheme),
+        host_(product.host),
+        opener_(std::move(opener)),
+        downloads_(std::move(downloadsFolder)) {}
 
   // A top-level navigation: true to let it happen. Outside https and mail
   // addresses are cancelled and handed off; other outside addresses are dropped.

@@ -64,7 +64,7 @@ WindowStates parseWindowStates(const std::string& text) {
 std::string serializeWindowStates(const WindowStates& states) {
   nlohmann::json root = nlohmann::json::object();
   for (const auto& [label, g] : states) {
-    nlohmann::json record{{"width", g.width},         {"height", g.height},   {"maximized", g.maximized},
+    nlohmann::json record{{"width", g.width},           {"height", g.height},   {"maximized", g.maximized},
                           {"fullscreen", g.fullscreen}, {"visible", g.visible}, {"decorated", g.decorated}};
     if (g.x && g.y) {
       record["x"] = *g.x;

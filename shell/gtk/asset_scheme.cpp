@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "core/asset_request.h"
-#include "core/service_paths.h"
-#include "relief/tile_geometry.h"
-#include "print/print_request.h"
-#include "relief_host/print_host.h"
-#include "relief_host/relief_host.h"
+#include "core/request_route.h"
+#include "relief_host/worker_answer.h"
 
 namespace corvane {
 namespace {
@@ -40,95 +37,64 @@ void finish(WebKitURISchemeRequest* request, const CompiledConfig& config, Asset
   g_bytes_unref(bytes);
 }
 
-struct ReliefJob {
-  std::string path;
-  const CompiledConfig* config;
-  GWeakRef request;  // WebKit lets go of a request once the page drops it
-  std::shared_ptr<std::atomic<bool>> dropped;
-  std::shared_ptr<std::atomic<bool>>* notice;  // the window thread's copy, owned by the weak-reference notice
-  relief::ReliefAnswer answer;
-};
-
 void requestGone(gpointer data, GObject*) {
   auto* dropped = static_cast<std::shared_ptr<std::atomic<bool>>*>(data);
   (*dropped)->store(true);
   delete dropped;
 }
 
-// Relief tiles take fetching and computing: they are made on a worker thread
-// and handed back to the window's thread, which never waits for them. A tile
-// the page has dropped meanwhile is neither computed nor answered.
-void answerRelief(WebKitURISchemeRequest* request, const CompiledConfig& config, const char* path) {
-  auto dropped = std::make_shared<std::atomic<bool>>(false);
-  auto* job = new ReliefJob{path, &config, {}, dropped, new std::shared_ptr<std::atomic<bool>>(dropped), {}};
-  g_weak_ref_init(&job->request, request);
-  g_object_weak_ref(G_OBJECT(request), requestGone, job->notice);
-  GTask* task = g_task_new(nullptr, nullptr,
-                           [](GObject*, GAsyncResult* result, gpointer) {
-                             auto* job = static_cast<ReliefJob*>(g_task_get_task_data(G_TASK(result)));
-                             auto* req = static_cast<WebKitURISchemeRequest*>(g_weak_ref_get(&job->request));
-                             if (!req) return;  // dropped: its notice has run
-                             g_object_weak_unref(G_OBJECT(req), requestGone, job->notice);
-                             delete job->notice;
-                             finish(req, *job->config,
-                                    {job->answer.status, job->answer.contentType, std::move(job->answer.body), false},
-                                    {{"Cache-Control", job->answer.cacheControl}});
-                             g_object_unref(req);
-                           },
-                           nullptr);
-  g_task_set_task_data(task, job, [](gpointer p) {
-    auto* job = static_cast<ReliefJob*>(p);
-    g_weak_ref_clear(&job->request);
-    delete job;
-  });
-  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
-    auto* job = static_cast<ReliefJob*>(data);
-    job->answer = reliefService().answer(job->path, [dropped = job->dropped] { return dropped->load(); });
-    g_task_return_boolean(t, TRUE);
-  });
-  g_object_unref(task);
-}
+// WebKit lets go of a request once the page drops it; a weak reference sees that, and the flag
+// tells the worker, so a tile or print the page no longer wants is neither made nor answered.
+struct PendingRequest {
+  GWeakRef request;
+  std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>>* notice;  // the window thread's copy, owned by the weak-reference notice
 
-struct PrintJob {
-  std::string path, query;
-  const CompiledConfig* config;
-  print::PrintAnswer answer;
+  explicit PendingRequest(WebKitURISchemeRequest* r) : notice(new std::shared_ptr<std::atomic<bool>>(dropped)) {
+    g_weak_ref_init(&request, r);
+    g_object_weak_ref(G_OBJECT(r), requestGone, notice);
+  }
+  ~PendingRequest() { g_weak_ref_clear(&request); }
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
 };
 
-// Prints are drawn on a worker thread like relief tiles; they wait there for a turn.
-void answerPrint(WebKitURISchemeRequest* request, const CompiledConfig& config, const char* path) {
+// The raw query of the request's URI, without its fragment.
+std::string rawQuery(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* mark = uri ? std::strchr(uri, '?') : nullptr;
   std::string query = mark ? std::string(mark + 1) : std::string();
   if (const auto hash = query.find('#'); hash != std::string::npos) query.resize(hash);
-  GTask* task = g_task_new(nullptr, nullptr,
-                           [](GObject*, GAsyncResult* result, gpointer data) {
-                             auto* req = static_cast<WebKitURISchemeRequest*>(data);
-                             auto* job = static_cast<PrintJob*>(g_task_get_task_data(G_TASK(result)));
-                             finish(req, *job->config,
-                                    {job->answer.status, job->answer.contentType, std::move(job->answer.body), false},
-                                    {{"X-Print-Title", job->answer.printTitle}});
-                             g_object_unref(req);
-                           },
-                           g_object_ref(request));
-  g_task_set_task_data(task, new PrintJob{path, std::move(query), &config, {}},
-                       [](gpointer p) { delete static_cast<PrintJob*>(p); });
-  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
-    auto* job = static_cast<PrintJob*>(data);
-    job->answer = printService().answer(job->path, job->query);
-    g_task_return_boolean(t, TRUE);
+  return query;
+}
+
+void handOver(WebKitURISchemeRequest* request, const CompiledConfig& config, RequestRoute route, const char* path) {
+  auto pending = std::make_shared<PendingRequest>(request);
+  WorkerRequest work{route, path, route == RequestRoute::Print ? rawQuery(request) : std::string(),
+                     [dropped = pending->dropped] { return dropped->load(); }};
+  answerOnWorker(std::move(work), [pending, config = &config](WorkerAnswer& answer) {
+    auto* req = static_cast<WebKitURISchemeRequest*>(g_weak_ref_get(&pending->request));
+    if (!req) return;  // dropped: its notice has run
+    g_object_weak_unref(G_OBJECT(req), requestGone, pending->notice);
+    delete pending->notice;
+    finish(req, *config, {answer.status, answer.contentType, std::move(answer.body), false}, answer.headers);
+    g_object_unref(req);
   });
-  g_object_unref(task);
 }
 
 void answerRequest(WebKitURISchemeRequest* request, gpointer data) {
   const auto* config = static_cast<const CompiledConfig*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (!path) path = "/";
-  if (relief::isReliefPath(path)) return answerRelief(request, *config, path);
-  if (print::isPrintPath(path)) return answerPrint(request, *config, path);
-  if (isServicePath(path)) return finish(request, *config, {404, "text/plain; charset=utf-8", "Not on this server.\n", false});
-  finish(request, *config, answerAssetRequest(config->assets, path));
+  switch (const RequestRoute route = routeRequest(path)) {
+    case RequestRoute::ReliefTile:
+    case RequestRoute::Print:
+      return handOver(request, *config, route, path);
+    case RequestRoute::NotOnThisServer:
+      return finish(request, *config, notOnThisServer());
+    case RequestRoute::PageFile:
+      return finish(request, *config, answerAssetRequest(config->assets, path));
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "gtk/desktop_host.h"
+#include "host.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -38,7 +38,8 @@ void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpoi
   auto* host = static_cast<Host*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "corvane-maps");
-  webkit_application_info_set_version(info, 1, 0, 5);
+  const VersionNumbers version = versionNumbers(host->config->product.version);
+  webkit_application_info_set_version(info, version.major, version.minor, version.micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(automationView), host);
@@ -81,8 +82,12 @@ void activate(GtkApplication* app, gpointer data) {
   host->session = webkit_network_session_new(profile.c_str(), cache.c_str());
   attachDownloadHandler(host->session, host->policy.get());
 
-  MainWindowSetup setup{host->config, host->policy.get(), host->context, host->session,
-                        windowStateFile(product.appId), host->options.automation,
+  MainWindowSetup setup{host->config,
+                        host->policy.get(),
+                        host->context,
+                        host->session,
+                        windowStateFile(product.appId),
+                        host->options.automation,
                         pageUrlWithIncomingText(host->config->pageUrl(), host->options.incomingText),
                         host->softwareGl};
   host->window = createMainWindow(app, setup, &host->view);

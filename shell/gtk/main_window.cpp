@@ -55,13 +55,14 @@ GtkWidget* createView(WebKitWebView*, WebKitNavigationAction* action, gpointer d
 // Grant what the page's own features use, for the page's own origin only.
 gboolean permissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   auto* w = static_cast<WindowData*>(data);
-  WebPermission kind = WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)     ? WebPermission::Geolocation
-                       : WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)     ? WebPermission::Clipboard
-                       : WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)  ? WebPermission::Notifications
-                       : WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)    ? WebPermission::Camera
-                                                                             : WebPermission::Other;
+  WebPermission kind = WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)    ? WebPermission::Geolocation
+                       : WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)    ? WebPermission::Clipboard
+                       : WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) ? WebPermission::Notifications
+                       : WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)   ? WebPermission::Camera
+                                                                            : WebPermission::Other;
   const char* uri = webkit_web_view_get_uri(view);
-  if (uri && w->setup.policy->isInternal(uri) && w->setup.config->grants(kind)) webkit_permission_request_allow(request);
+  if (uri && w->setup.policy->isInternal(uri) && w->setup.config->grants(kind))
+    webkit_permission_request_allow(request);
   else webkit_permission_request_deny(request);
   return TRUE;
 }
@@ -146,7 +147,8 @@ WebKitSettings* makeSettings(bool softwareGl) {
     // The panel scrolls inside rounded corners. Scrolled on a layer of its own, it is clipped to
     // them by the compositor on every frame, which in software GL holds the map's start-up back
     // by more than half a second; scrolled with the page, the corners are painted once.
-    if (softwareGl && !std::strcmp(id, "AsyncOverflowScrolling")) webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    if (softwareGl && !std::strcmp(id, "AsyncOverflowScrolling"))
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
   }
   webkit_feature_list_unref(features);
   if (const char* devtools = g_getenv("CORVANE_DEVTOOLS"); devtools && !std::strcmp(devtools, "1"))
@@ -160,9 +162,9 @@ WebKitUserContentManager* makeContentManager(const CompiledConfig& config) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   std::string allow = config.product.scheme + "://" + config.product.host + "/*";
   const char* allowList[] = {allow.c_str(), nullptr};
-  WebKitUserScript* marker = webkit_user_script_new(
-      "window.__CORVANE_DESKTOP__ = Object.freeze({ shell: 'gtk' });", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+  WebKitUserScript* marker = webkit_user_script_new("window.__CORVANE_DESKTOP__ = Object.freeze({ shell: 'gtk' });",
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
   webkit_user_content_manager_add_script(manager, marker);
   webkit_user_script_unref(marker);
   return manager;

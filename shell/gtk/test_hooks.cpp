@@ -49,8 +49,8 @@ void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* test = static_cast<TestScript*>(data);
   if (event != WEBKIT_LOAD_FINISHED || test->started) return;
   test->started = true;
-  webkit_web_view_call_async_javascript_function(view, test->body.c_str(), -1, nullptr, nullptr, "corvane-test", nullptr,
-                                                 finished, test);
+  webkit_web_view_call_async_javascript_function(view, test->body.c_str(), -1, nullptr, nullptr, "corvane-test",
+                                                 nullptr, finished, test);
 }
 
 }  // namespace
@@ -76,14 +76,16 @@ std::optional<Opener> recordingOpener() {
 
 void applySettings(WebKitSettings* settings) {
   const char* console = std::getenv("CORVANE_TEST_CONSOLE");
-  if (console && std::string(console) == "1") webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  if (console && std::string(console) == "1")
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 }
 
 // The tests' fake elevation services make every block on request, slowly on a busy machine:
 // tiles wait for them as long as it takes, unless a test of stalls sets a deadline.
 void applyReliefSettings() {
   std::chrono::milliseconds deadline = std::chrono::minutes(2);
-  if (const char* ms = std::getenv("CORVANE_TEST_RELIEF_DEADLINE_MS")) deadline = std::chrono::milliseconds(std::atoll(ms));
+  if (const char* ms = std::getenv("CORVANE_TEST_RELIEF_DEADLINE_MS"))
+    deadline = std::chrono::milliseconds(std::atoll(ms));
   setReliefTileDeadline(deadline);
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "core/shell_policy.h"
+#include "host.h"  // applyReliefSettings
 
 namespace corvane::test_hooks {
 
@@ -26,8 +27,5 @@ std::optional<Opener> recordingOpener();
 
 // Turns on console messages on stdout, when asked for.
 void applySettings(WebKitSettings* settings);
-
-// Sets the relief engine's test deadline, before it first runs (window and serve mode).
-void applyReliefSettings();
 
 }  // namespace corvane::test_hooks

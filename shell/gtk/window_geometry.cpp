@@ -36,9 +36,9 @@ void applyGeometry(GtkWindow* window, const WindowGeometry& geometry) {
 #ifdef CORVANE_HAVE_X11
   if (geometry.x && geometry.y && !geometry.maximized && !geometry.fullscreen) {
     auto* place = new std::pair<int, int>(*geometry.x, *geometry.y);
-    g_signal_connect_data(window, "map", G_CALLBACK(moveOnMap), place,
-                          [](gpointer p, GClosure*) { delete static_cast<std::pair<int, int>*>(p); },
-                          static_cast<GConnectFlags>(0));
+    g_signal_connect_data(
+        window, "map", G_CALLBACK(moveOnMap), place,
+        [](gpointer p, GClosure*) { delete static_cast<std::pair<int, int>*>(p); }, static_cast<GConnectFlags>(0));
   }
 #endif
 }

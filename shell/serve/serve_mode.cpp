@@ -8,14 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "core/request_route.h"
 #include "core/serve_address.h"
 #include "core/served_page.h"
 #include "corvane/product_config.h"
-#include "core/service_paths.h"
-#include "relief/tile_geometry.h"
-#include "print/print_request.h"
-#include "relief_host/print_host.h"
 #include "relief_host/relief_host.h"
+#include "relief_host/worker_answer.h"
 
 namespace corvane {
 namespace {
@@ -25,93 +23,40 @@ struct Served {
   int port = 0;  // known once listening
 };
 
-struct ReliefJob {
-  std::string path;
-  SoupServerMessage* msg;
-  std::function<bool()> dropped;  // the browser closed the connection
-  relief::ReliefAnswer answer;
-};
-
-// The server stays free while a relief tile is made on a worker thread; the
-// message is paused and taken up again on the server's thread.
-void answerRelief(SoupServerMessage* msg, const char* path) {
+// The server stays free while a tile or print is made on a worker thread: the message is paused
+// and taken up again on the server's thread. A browser that no longer wants it closes the
+// connection; nothing is made or answered for it then.
+void handOver(SoupServerMessage* msg, RequestRoute route, const char* path, const char* query) {
   soup_server_message_pause(msg);
-  GTask* task = g_task_new(nullptr, nullptr,
-                           [](GObject*, GAsyncResult* result, gpointer) {
-                             auto* job = static_cast<ReliefJob*>(g_task_get_task_data(G_TASK(result)));
-                             soup_server_message_set_status(job->msg, static_cast<guint>(job->answer.status), nullptr);
-                             soup_message_headers_replace(soup_server_message_get_response_headers(job->msg),
-                                                          "Cache-Control", job->answer.cacheControl.c_str());
-                             if (job->answer.status != 204)
-                               soup_server_message_set_response(job->msg, job->answer.contentType.c_str(),
-                                                                SOUP_MEMORY_COPY, job->answer.body.data(),
-                                                                job->answer.body.size());
-                             soup_server_message_unpause(job->msg);
-                           },
-                           nullptr);
-  g_task_set_task_data(task, new ReliefJob{path, SOUP_SERVER_MESSAGE(g_object_ref(msg)), peerClosed(soup_server_message_get_socket(msg)), {}}, [](gpointer p) {
-    auto* job = static_cast<ReliefJob*>(p);
-    g_object_unref(job->msg);
-    delete job;
-  });
-  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
-    auto* job = static_cast<ReliefJob*>(data);
-    job->answer = reliefService().answer(job->path, job->dropped);
-    g_task_return_boolean(t, TRUE);
-  });
-  g_object_unref(task);
-}
-
-struct PrintJob {
-  std::string path, query;
-  SoupServerMessage* msg = nullptr;
-  std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
-  gulong disconnectedId = 0;
-  print::PrintAnswer answer;
-};
-
-// Like relief tiles; a page that closes the connection while its print waits is not drawn for.
-void answerPrint(SoupServerMessage* msg, const char* path, const char* query) {
-  soup_server_message_pause(msg);
-  auto* job = new PrintJob;
-  job->path = path;
-  job->query = query ? query : "";
-  job->msg = SOUP_SERVER_MESSAGE(g_object_ref(msg));
-  job->disconnectedId = g_signal_connect_data(
-      msg, "disconnected",
-      G_CALLBACK(+[](SoupServerMessage*, gpointer flag) {
+  auto gone = std::make_shared<std::atomic<bool>>(false);
+  const gulong disconnectedId = g_signal_connect_data(
+      msg, "disconnected", G_CALLBACK(+[](SoupServerMessage*, gpointer flag) {
         (*static_cast<std::shared_ptr<std::atomic<bool>>*>(flag))->store(true);
       }),
-      new std::shared_ptr<std::atomic<bool>>(job->gone),
+      new std::shared_ptr<std::atomic<bool>>(gone),
       [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<std::atomic<bool>>*>(p); },
       static_cast<GConnectFlags>(0));
-  GTask* task = g_task_new(nullptr, nullptr,
-                           [](GObject*, GAsyncResult* result, gpointer) {
-                             auto* job = static_cast<PrintJob*>(g_task_get_task_data(G_TASK(result)));
-                             const auto& a = job->answer;
-                             if (job->gone->load()) return;
-                             soup_server_message_set_status(job->msg, static_cast<guint>(a.status), nullptr);
-                             if (!a.printTitle.empty())
-                               soup_message_headers_replace(soup_server_message_get_response_headers(job->msg),
-                                                            "X-Print-Title", a.printTitle.c_str());
-                             soup_server_message_set_response(job->msg, a.contentType.c_str(), SOUP_MEMORY_COPY,
-                                                              a.body.data(), a.body.size());
-                             soup_server_message_unpause(job->msg);
-                           },
-                           nullptr);
-  g_task_set_task_data(task, job, [](gpointer p) {
-    auto* job = static_cast<PrintJob*>(p);
-    g_signal_handler_disconnect(job->msg, job->disconnectedId);
-    g_object_unref(job->msg);
-    delete job;
+  std::function<bool()> closed = peerClosed(soup_server_message_get_socket(msg));
+  WorkerRequest work{route, path, query ? query : "", [gone, closed] { return gone->load() || (closed && closed()); }};
+  std::shared_ptr<SoupServerMessage> kept(SOUP_SERVER_MESSAGE(g_object_ref(msg)), g_object_unref);
+  answerOnWorker(std::move(work), [kept, gone, disconnectedId](WorkerAnswer& answer) {
+    SoupServerMessage* msg = kept.get();
+    g_signal_handler_disconnect(msg, disconnectedId);
+    if (gone->load()) return;
+    soup_server_message_set_status(msg, static_cast<guint>(answer.status), nullptr);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    for (const auto& [name, value] : answer.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    if (answer.status != 204)
+      soup_server_message_set_response(msg, answer.contentType.c_str(), SOUP_MEMORY_COPY, answer.body.data(),
+                                       answer.body.size());
+    soup_server_message_unpause(msg);
   });
-  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
-    auto* job = static_cast<PrintJob*>(data);
-    const auto gone = job->gone;
-    job->answer = printService().answer(job->path, job->query, [gone] { return !gone->load(); });
-    g_task_return_boolean(t, TRUE);
-  });
-  g_object_unref(task);
+}
+
+void answerWith(SoupServerMessage* msg, const AssetResponse& response) {
+  soup_server_message_set_status(msg, static_cast<guint>(response.status), nullptr);
+  soup_server_message_set_response(msg, response.contentType.c_str(), SOUP_MEMORY_COPY, response.body.data(),
+                                   response.body.size());
 }
 
 void answer(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
@@ -132,18 +77,20 @@ void answer(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
   // The raw, still percent-encoded path: decoding is part of the request algorithm.
   GUri* uri = soup_server_message_get_uri(msg);
   const char* rawPath = uri ? g_uri_get_path(uri) : path;
-  if (rawPath && relief::isReliefPath(rawPath)) return answerRelief(msg, rawPath);
-  if (rawPath && print::isPrintPath(rawPath)) return answerPrint(msg, rawPath, uri ? g_uri_get_query(uri) : nullptr);
-  if (rawPath && isServicePath(rawPath)) {
-    soup_server_message_set_status(msg, SOUP_STATUS_NOT_FOUND, nullptr);
-    soup_server_message_set_response(msg, "text/plain; charset=utf-8", SOUP_MEMORY_STATIC, "Not on this server.\n", 20);
-    return;
+  if (!rawPath) rawPath = "/";
+  switch (const RequestRoute route = routeRequest(rawPath)) {
+    case RequestRoute::ReliefTile:
+    case RequestRoute::Print:
+      return handOver(msg, route, rawPath, uri ? g_uri_get_query(uri) : nullptr);
+    case RequestRoute::NotOnThisServer:
+      return answerWith(msg, notOnThisServer());
+    case RequestRoute::PageFile: {
+      const AssetResponse response = page->answer(rawPath);
+      if (response.withPolicy)
+        soup_message_headers_replace(headers, "Content-Security-Policy", page->contentPolicy().c_str());
+      return answerWith(msg, response);
+    }
   }
-  AssetResponse response = page->answer(rawPath ? rawPath : "/");
-  if (response.withPolicy) soup_message_headers_replace(headers, "Content-Security-Policy", page->contentPolicy().c_str());
-  soup_server_message_set_status(msg, static_cast<guint>(response.status), nullptr);
-  soup_server_message_set_response(msg, response.contentType.c_str(), SOUP_MEMORY_COPY, response.body.data(),
-                                   response.body.size());
 }
 
 gboolean quit(gpointer loop) {

@@ -8,8 +8,8 @@ import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { servePage, freshProfile, CHROMIUM } from './harness/index.js';
-import { mapServers } from './map-helpers.js';
-import { PAGE_HELPERS } from './finds-helpers.js';
+import { mapServers } from './harness/map-helpers.js';
+import { PAGE_HELPERS } from './harness/finds-helpers.js';
 
 const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
   '--disable-sync', '--no-first-run', '--no-default-browser-check', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',

@@ -7,8 +7,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { freshUser, startShell, runInShell, hasDisplay } from './harness/index.js';
-import { mapServers } from './map-helpers.js';
-import { PAGE_HELPERS } from './finds-helpers.js';
+import { mapServers } from './harness/map-helpers.js';
+import { PAGE_HELPERS } from './harness/finds-helpers.js';
 
 const skip = hasDisplay ? false : 'needs a display (run under xvfb-run)';
 const script = (body) => `${PAGE_HELPERS}\nawait loaded();\n${body}`;

@@ -5,8 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, freshProfile } from './harness/index.js';
-import { mapServers, settled } from './map-helpers.js';
-import { PAGE_HELPERS, sidewaysJpeg } from './finds-helpers.js';
+import { mapServers, settled } from './harness/map-helpers.js';
+import { PAGE_HELPERS, sidewaysJpeg } from './harness/finds-helpers.js';
 
 /** Runs `body` (script text using the page helpers) in the page and answers its result. */
 const run = (page, body, arg) => page.evaluate(`(async (arg) => { ${PAGE_HELPERS}\n${body} })(${JSON.stringify(arg ?? null)})`);

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { servePage } from './harness/index.js';
-import { mapServers } from './map-helpers.js';
+import { mapServers } from './harness/map-helpers.js';
 
 const FIREFOX = process.env.CORVANE_FIREFOX || '/usr/bin/firefox-esr';
 

@@ -3,9 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, fakeServer } from './harness/index.js';
-import { mapServers, settled, VIEW_COLOURS } from './map-helpers.js';
-import { reliefTile } from './map-fixtures.js';
-import { reloadOnline } from './online-shim.js';
+import { mapServers, settled, VIEW_COLOURS } from './harness/map-helpers.js';
+import { reliefTile } from './harness/map-fixtures.js';
+import { reloadOnline } from './harness/online-shim.js';
 
 const HD_COLOUR = [230, 120, 20];
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { openPage, fakeServer, corvaneBin } from './harness/index.js';
-import { mapServers, settled, jumpTo, pixelAt } from './map-helpers.js';
+import { mapServers, settled, jumpTo, pixelAt } from './harness/map-helpers.js';
 
 const ID = 'us-htmc-berlin-hancock-1944';
 const VERSION = 'v1-3cd50e02332b';

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { openPage, freshProfile } from './harness/index.js';
-import { mapServers } from './map-helpers.js';
+import { mapServers } from './harness/map-helpers.js';
 
 // The harness drives the browser by automation, for which the sheet stays shut: look like a person.
 const NOT_AUTOMATED = "Object.defineProperty(Navigator.prototype, 'webdriver', { get: () => false, configurable: true });";

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { openPage, freshProfile, fakeServer, repoRoot } from './harness/index.js';
-import { mapServers, settled, jumpTo, setRange } from './map-helpers.js';
+import { mapServers, settled, jumpTo, setRange } from './harness/map-helpers.js';
 
 const fixture = (name) => readFileSync(new URL(`../fixtures/layers/${name}`, import.meta.url));
 const shipped = (name) => `${repoRoot}web/heat/${name}`;

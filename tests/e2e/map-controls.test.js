@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage } from './harness/index.js';
-import { mapServers, settled } from './map-helpers.js';
+import { mapServers, settled } from './harness/map-helpers.js';
 
 const labels = (page) => page.evaluate(() => {
   const q = (s) => document.querySelector(s);

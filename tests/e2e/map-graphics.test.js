@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage } from './harness/index.js';
-import { mapServers, settled } from './map-helpers.js';
+import { mapServers, settled } from './harness/map-helpers.js';
 
 const notice = (page) => page.evaluate(() => {
   const box = document.getElementById('graphicsNotice');

@@ -4,8 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage } from './harness/index.js';
-import { mapServers, settled, jumpTo } from './map-helpers.js';
-import { withMonuments } from './monument-fixture.js';
+import { mapServers, settled, jumpTo } from './harness/map-helpers.js';
+import { withMonuments } from './harness/monument-fixture.js';
 
 const MAIDEN = [-2.469, 50.6942];
 

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage } from './harness/index.js';
-import { mapServers, settled, jumpTo } from './map-helpers.js';
+import { mapServers, settled, jumpTo } from './harness/map-helpers.js';
 
 test('with every tile server refusing, the map says it needs a connection or a saved area, until tiles come', async (t) => {
   const { page } = await openPage(t, { languages: ['fr'] });

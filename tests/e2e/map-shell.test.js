@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { corvaneBin, freshUser, runInShell } from './harness/index.js';
-import { mapServers, near, RELIEF_GREY } from './map-helpers.js';
+import { mapServers, near, RELIEF_GREY } from './harness/map-helpers.js';
 
 const WOOD = [200, 215, 187];
 

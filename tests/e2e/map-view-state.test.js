@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { openPage, freshProfile } from './harness/index.js';
-import { mapServers, settled, visibility, setRange } from './map-helpers.js';
+import { mapServers, settled, visibility, setRange } from './harness/map-helpers.js';
 
 const camera = (page) => page.evaluate(() => {
   const map = window.CV.map;

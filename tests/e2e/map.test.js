@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { openPage } from './harness/index.js';
 import {
   mapServers, settled, jumpTo, visibility, rasterOpacity, pixelAt, texts, setRange, near, RELIEF_GREY, SATELLITE_GREEN,
-} from './map-helpers.js';
+} from './harness/map-helpers.js';
 
 const SAVERNAKE = { center: [-1.6745, 51.3925], zoom: 13.5, bearing: 0, pitch: 0 };
 const WOOD = [200, 215, 187]; // the street style's woodland, which the fixture puts under Savernake

@@ -4,9 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, freshProfile, fakeServer } from './harness/index.js';
-import { streetTile, streetTileJson, reliefTile, tileOf } from './map-fixtures.js';
-import { settled, VIEW_COLOURS, RELIEF_GREY } from './map-helpers.js';
-import { reloadOnline } from './online-shim.js';
+import { streetTile, streetTileJson, reliefTile, tileOf } from './harness/map-fixtures.js';
+import { settled, VIEW_COLOURS, RELIEF_GREY } from './harness/map-helpers.js';
+import { reloadOnline } from './harness/online-shim.js';
 
 const MAIDEN = { lng: -2.4745, lat: 50.6946 };
 // The middle of the zoom-14 tile that holds Maiden Castle: a small square there lies in one

@@ -5,9 +5,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { freshUser, startShell, runInShell, hasDisplay } from './harness/index.js';
-import { mapServers } from './map-helpers.js';
-import { tileOf } from './map-fixtures.js';
-import { ONLINE_SHIM_SCRIPT } from './online-shim.js';
+import { mapServers } from './harness/map-helpers.js';
+import { tileOf } from './harness/map-fixtures.js';
+import { ONLINE_SHIM_SCRIPT } from './harness/online-shim.js';
 
 const skip = hasDisplay ? false : 'needs a display (run under xvfb-run)';
 const MAIDEN = [-2.4745, 50.6946];

@@ -7,8 +7,8 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { parse as parseCsv } from 'csv-parse/sync';
 import { DOMParser } from '@xmldom/xmldom';
-import { corvaneBin, freshUser, startShell, run, hasDisplay } from './harness/index.js';
-import { mapServers } from './map-helpers.js';
+import { corvaneBin, freshUser, openForInput, until, run, hasDisplay } from './harness/index.js';
+import { mapServers } from './harness/map-helpers.js';
 
 const SCRIPT = `
   const wait = async (ok, ms = 60000) => { for (const end = Date.now() + ms; Date.now() < end && !ok();) await new Promise((r) => setTimeout(r, 50)); return ok(); };
@@ -47,26 +47,12 @@ const SCRIPT = `
   }
   return out;`;
 
-async function until(check, what, ms = 60000) {
-  for (const end = Date.now() + ms; Date.now() < end;) {
-    if (check()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${typeof what === 'string' ? what : what()}`);
-}
-
 test('a right click in the real window drops the pin; its links and the exports leave the window as they should',
   { skip: (!existsSync(corvaneBin()) && 'no test build') || (!hasDisplay && 'no display') }, async (t) => {
     await mapServers(t);
     const user = freshUser(t);
-    const shell = startShell(user, { script: SCRIPT, quit: false });
-    t.after(() => shell.stop());
-    let reported = false;
-    shell.result.then(() => { reported = true; }, () => { reported = true; });
-    await until(() => shell.output().includes('cv-pin-ready') || reported || shell.child.exitCode !== null, 'the page');
-    if (reported && (await shell.result).skipped) { t.skip('this build has no dropped pin'); return; }
-    const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
-    const id = stdout.trim().split('\n').pop();
+    const { shell, skipped, windowId: id } = await openForInput(t, user, SCRIPT, 'cv-pin-ready');
+    if (skipped) { t.skip('this build has no dropped pin'); return; }
     const geometry = (await run('xdotool', ['getwindowgeometry', '--shell', id])).stdout;
     const width = Number(/WIDTH=(\d+)/.exec(geometry)[1]), height = Number(/HEIGHT=(\d+)/.exec(geometry)[1]);
     // A real right click on the map, to the right of the panel.
@@ -125,14 +111,8 @@ test('measuring from the pin in the real window: real clicks add points and a ri
   { skip: (!existsSync(corvaneBin()) && 'no test build') || (!hasDisplay && 'no display') }, async (t) => {
     await mapServers(t);
     const user = freshUser(t);
-    const shell = startShell(user, { script: MEASURE, quit: false });
-    t.after(() => shell.stop());
-    let reported = false;
-    shell.result.then(() => { reported = true; }, () => { reported = true; });
-    await until(() => shell.output().includes('cv-measure-ready') || reported || shell.child.exitCode !== null, 'the page');
-    if (reported && (await shell.result).skipped) { t.skip('this build has no measuring tool'); return; }
-    const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
-    const id = stdout.trim().split('\n').pop();
+    const { shell, skipped, windowId: id } = await openForInput(t, user, MEASURE, 'cv-measure-ready');
+    if (skipped) { t.skip('this build has no measuring tool'); return; }
     const geometry = (await run('xdotool', ['getwindowgeometry', '--shell', id])).stdout;
     const width = Number(/WIDTH=(\d+)/.exec(geometry)[1]), height = Number(/HEIGHT=(\d+)/.exec(geometry)[1]);
     for (const [fx, fy] of [[0.7, 0.3], [0.8, 0.5]]) {

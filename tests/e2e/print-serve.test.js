@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { corvaneBin, freshUser } from './harness/index.js';
-import { fakeEaWcs, hillfort, nationalGrid } from './relief-fakes.js';
+import { fakeEaWcs, hillfort, nationalGrid } from './harness/relief-fakes.js';
 
 const AVEBURY = { lat: 51.4285, lon: -1.8542 };
 

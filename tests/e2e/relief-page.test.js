@@ -6,9 +6,9 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fakeServer, openPage } from './harness/index.js';
-import { streetTile, streetTileJson, tileOf } from './map-fixtures.js';
-import { settled, jumpTo } from './map-helpers.js';
-import { fakeEaWcs, fakeTerrain, hillfort, nationalGrid } from './relief-fakes.js';
+import { streetTile, streetTileJson, tileOf } from './harness/map-fixtures.js';
+import { settled, jumpTo } from './harness/map-helpers.js';
+import { fakeEaWcs, fakeTerrain, hillfort, nationalGrid } from './harness/relief-fakes.js';
 
 // The page server started for this file keeps its elevation cache here.
 const data = mkdtempSync(join(tmpdir(), 'corvane-relief-page-'));

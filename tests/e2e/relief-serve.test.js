@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { corvaneBin, freshUser } from './harness/index.js';
-import { decodeWebp, fakeEaWcs, fakeTerrain, hillfort, nationalGrid, tileAt } from './relief-fakes.js';
+import { decodeWebp, fakeEaWcs, fakeTerrain, hillfort, nationalGrid, tileAt } from './harness/relief-fakes.js';
 
 const AVEBURY = [-1.85418, 51.42852];
 const NEW_YORK_STATE = [-74.9, 42.7];

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { corvaneBin, fakeServer, freshUser, hasDisplay, repoRoot, startShell } from './harness/index.js';
-import { streetTile, streetTileJson, tileOf } from './map-fixtures.js';
-import { fakeEaWcs, fakeTerrain, hillfort, nationalGrid } from './relief-fakes.js';
+import { streetTile, streetTileJson, tileOf } from './harness/map-fixtures.js';
+import { fakeEaWcs, fakeTerrain, hillfort, nationalGrid } from './harness/relief-fakes.js';
 
 const skip = !hasDisplay ? 'needs a display (run under xvfb-run)' : !existsSync(corvaneBin()) && 'no test build';
 const SHOT = `${repoRoot}test-results/relief/sky-view-hillfort.png`;

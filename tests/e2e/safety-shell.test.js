@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { freshUser, startShell, hasDisplay, repoRoot } from './harness/index.js';
-import { mapServers } from './map-helpers.js';
+import { mapServers } from './harness/map-helpers.js';
 
 const skip = hasDisplay ? false : 'needs a display (run under xvfb-run)';
 const SHOT = `${repoRoot}test-results/safety-shell/maiden-castle.png`;

@@ -4,8 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage } from './harness/index.js';
-import { mapServers } from './map-helpers.js';
-import { withMonuments } from './monument-fixture.js';
+import { mapServers } from './harness/map-helpers.js';
+import { withMonuments } from './harness/monument-fixture.js';
 import { SQUARE, M_PER_DEG_LAT } from '../fixtures/monuments/fixture.mjs';
 
 const MID = (SQUARE.west + SQUARE.east) / 2;

@@ -4,8 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { corvaneBin, freshUser, startShell, run, hasDisplay } from './harness/index.js';
-import { mapServers } from './map-helpers.js';
+import { corvaneBin, freshUser, openForInput, run, hasDisplay } from './harness/index.js';
+import { mapServers } from './harness/map-helpers.js';
 
 // Waits for the map, marks the page ready on the console, then waits for a pick to land.
 const SCRIPT = `
@@ -23,25 +23,11 @@ const SCRIPT = `
     recent: JSON.parse(localStorage.getItem('cv.searchRecent') || '[]').map((e) => e.title)
   };`;
 
-async function until(check, what, ms = 60000) {
-  for (const end = Date.now() + ms; Date.now() < end;) {
-    if (check()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
 test('typing in the real window and Enter fly the map to the place and pin it', { skip: (!existsSync(corvaneBin()) && 'no test build') || (!hasDisplay && 'no display') }, async (t) => {
   await mapServers(t);
   const user = freshUser(t);
-  const shell = startShell(user, { script: SCRIPT, quit: false });
-  t.after(() => shell.stop());
-  let reported = false;
-  shell.result.then(() => { reported = true; }, () => { reported = true; });
-  await until(() => shell.output().includes('cv-search-ready') || reported || shell.child.exitCode !== null, 'the page');
-  if (reported && (await shell.result).skipped) { t.skip('this build has no place search'); return; }
-  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
-  const id = stdout.trim().split('\n').pop();
+  const { shell, skipped, windowId: id } = await openForInput(t, user, SCRIPT, 'cv-search-ready');
+  if (skipped) { t.skip('this build has no place search'); return; }
   // Key presses go through XTEST to the focused window, as a keyboard's would.
   await run('xdotool', ['windowfocus', '--sync', id]);
   await run('xdotool', ['type', '--delay', '90', 'avebury']);

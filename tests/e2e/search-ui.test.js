@@ -6,8 +6,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, freshProfile, fakeServer } from './harness/index.js';
 import { fakeApi } from './harness/fake-api.js';
-import { streetTile, streetTileJson, tileOf } from './map-fixtures.js';
-import { settled } from './map-helpers.js';
+import { streetTile, streetTileJson, tileOf } from './harness/map-fixtures.js';
+import { settled } from './harness/map-helpers.js';
 
 async function servers(t) {
   const api = await fakeApi();

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { corvaneBin, fakeServer, freshUser, hasDisplay, runInShell } from './harness/index.js';
-import { fakeEaWcs, hillfort, nationalGrid } from './relief-fakes.js';
+import { fakeEaWcs, hillfort, nationalGrid } from './harness/relief-fakes.js';
 
 const fixture = (name) => readFileSync(new URL(`../fixtures/api/${name}`, import.meta.url));
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -8,7 +8,7 @@ import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { openPage } from './harness/index.js';
-import { mapServers, settled } from './map-helpers.js';
+import { mapServers, settled } from './harness/map-helpers.js';
 
 const AVEBURY = { c: [-1.85418, 51.42852], z: 15.26, b: 0, p: 0 };
 const fixture = (name) => readFileSync(new URL(`../fixtures/api/${name}`, import.meta.url));

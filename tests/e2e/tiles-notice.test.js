@@ -3,8 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage } from './harness/index.js';
-import { fakeProvider } from './tiles-helpers.js';
-import { mapServers, settled } from './map-helpers.js';
+import { fakeProvider } from './harness/tiles-helpers.js';
+import { mapServers, settled } from './harness/map-helpers.js';
 
 const REPORT = '<ExceptionReport xmlns="http://www.opengis.net/ows/1.1"><Exception exceptionCode="Not Found" >No data found</Exception></ExceptionReport>';
 

@@ -2,7 +2,7 @@
 // what is drawn, what is tidied, saved copies, overzoom, IGN handling.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openTilePage, fakeProvider, paths, sameBytes, isPng } from './tiles-helpers.js';
+import { openTilePage, fakeProvider, paths, sameBytes, isPng } from './harness/tiles-helpers.js';
 
 const lon2x = (lng, z) => ((lng + 180) / 360) * 2 ** z;
 const lat2y = (lat, z) => {

@@ -37,20 +37,20 @@ TEST(AssetRequest, ResolvesPathsWithFallbacksToThePage) {
       {"app.js", "/app.js", 0},
       {"/i18n/cy.js", "/i18n/cy.js", 0},
       {"/vendor/fonts/NotoSans-Bold/0-255.pbf", "/vendor/fonts/NotoSans-Bold/0-255.pbf", 0},
-      {"/app.js/", "/app.js", 0},                 // one trailing slash is dropped
+      {"/app.js/", "/app.js", 0},  // one trailing slash is dropped
       {"/about", "/about.html", 1},
       {"/docs", "/docs/index.html", 2},
       {"/docs/", "/docs/index.html", 2},
-      {"/My%20File.txt", "/My File.txt", 0},      // percent-decoded
+      {"/My%20File.txt", "/My File.txt", 0},  // percent-decoded
       {"/%69ndex.html", "/index.html", 0},
-      {"/i18n%2Fcy.js", "/i18n/cy.js", 0},        // %2F decodes to a separator inside the key
-      {"/places/n/zz.json", "/index.html", 3},    // missing data file: the page
-      {"/../index.html", "/index.html", 3},       // ".." never leaves the table
+      {"/i18n%2Fcy.js", "/i18n/cy.js", 0},      // %2F decodes to a separator inside the key
+      {"/places/n/zz.json", "/index.html", 3},  // missing data file: the page
+      {"/../index.html", "/index.html", 3},     // ".." never leaves the table
       {"/docs/../app.js", "/index.html", 3},
       {"/%2E%2E/%2E%2E/etc/passwd", "/index.html", 3},
       {"/..%2F..%2Fetc%2Fpasswd", "/index.html", 3},
-      {"/app.js%00.png", "/index.html", 3},       // NUL
-      {"/bad%zzescape", "/index.html", 3},        // malformed escape kept as text
+      {"/app.js%00.png", "/index.html", 3},  // NUL
+      {"/bad%zzescape", "/index.html", 3},   // malformed escape kept as text
       {"/app.js%", "/index.html", 3},
       {"//", "/index.html", 0},
   };
@@ -98,9 +98,14 @@ TEST(AssetRequest, AnswersWithDecompressedBodyTypeAndPolicyOnHtmlOnly) {
 
 TEST(AssetRequest, ContentTypesFollowTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/a.css", "text/css; charset=utf-8"}, {"/a.JSON", "application/json"},   {"/a.png", "image/png"},
-      {"/a.svg", "image/svg+xml"},           {"/a.woff2", "font/woff2"},         {"/LICENSE", "application/octet-stream"},
-      {"/v.1/readme", "application/octet-stream"}, {"/a.txt", "text/plain; charset=utf-8"},
+      {"/a.css", "text/css; charset=utf-8"},
+      {"/a.JSON", "application/json"},
+      {"/a.png", "image/png"},
+      {"/a.svg", "image/svg+xml"},
+      {"/a.woff2", "font/woff2"},
+      {"/LICENSE", "application/octet-stream"},
+      {"/v.1/readme", "application/octet-stream"},
+      {"/a.txt", "text/plain; charset=utf-8"},
   };
   for (const auto& [key, type] : cases) EXPECT_EQ(corvane::contentTypeFor(key), type) << key;
 }

@@ -45,4 +45,20 @@ TEST(CompiledConfig, FailuresOnTheStartupThreadReachTheCaller) {
   EXPECT_THROW(corvane::buildCompiledConfigOnStartupThread(tableWithoutPage), std::runtime_error);
 }
 
+TEST(CompiledConfig, VersionNumbersReadTheProductVersion) {
+  struct Case {
+    const char* version;
+    unsigned major, minor, micro;
+  };
+  const Case cases[] = {
+      {"1.0.5", 1, 0, 5}, {"2.14", 2, 14, 0}, {"1.0.5-beta", 1, 0, 5}, {"", 0, 0, 0}, {"x.2.3", 0, 2, 3},
+  };
+  for (const Case& c : cases) {
+    const corvane::VersionNumbers v = corvane::versionNumbers(c.version);
+    EXPECT_EQ(v.major, c.major) << c.version;
+    EXPECT_EQ(v.minor, c.minor) << c.version;
+    EXPECT_EQ(v.micro, c.micro) << c.version;
+  }
+}
+
 }  // namespace

@@ -12,8 +12,8 @@ using std::chrono::seconds;
 
 struct Case {
   std::string name;
-  std::vector<int> crashAt;       // seconds since start
-  std::vector<bool> reload;       // the decision after each
+  std::vector<int> crashAt;  // seconds since start
+  std::vector<bool> reload;  // the decision after each
 };
 
 TEST(CrashReloadGuard, StopsAfterThreeDeathsWithinAMinute) {

@@ -37,8 +37,8 @@ TEST(DownloadNames, SanitisesProposedNames) {
       {"COM1.log", "_COM1.log"},
       {"lpt9.tar.gz", "_lpt9.tar.gz"},
       {"conin$.txt", "_conin$.txt"},
-      {"COM\u00B9.txt", "_COM\u00B9.txt"},       // superscript one
-      {"nul .txt", "_nul .txt"},                 // white space before the dot still names the device
+      {"COM\u00B9.txt", "_COM\u00B9.txt"},  // superscript one
+      {"nul .txt", "_nul .txt"},            // white space before the dot still names the device
       {"com0.txt", "com0.txt"},
       {"lpt0", "lpt0"},
       {"console.txt", "console.txt"},
@@ -50,13 +50,13 @@ TEST(DownloadNames, SanitisesProposedNames) {
       {"a:b/c?.png", "abc.png"},
       {"map. . ", "map"},
       {"map.png...", "map.png"},
-      {"..\\..\\evil.exe", "....evil.exe"},      // separators go; nothing can climb out
+      {"..\\..\\evil.exe", "....evil.exe"},  // separators go; nothing can climb out
       {"../../etc/passwd", "....etcpasswd"},
       {"x<y>z|\"w\"*.csv", "xyzw.csv"},
       {std::string("tab\there\x01\x7f.txt"), "tabhere.txt"},
-      {"ctl\u0085.txt", "ctl.txt"},               // C1 control
-      {"caf\xC3\xA9.kml", "caf\xC3\xA9.kml"},      // valid UTF-8 kept
-      {"bad\xFF.gpx", "bad\xEF\xBF\xBD.gpx"},      // invalid byte -> U+FFFD
+      {"ctl\u0085.txt", "ctl.txt"},            // C1 control
+      {"caf\xC3\xA9.kml", "caf\xC3\xA9.kml"},  // valid UTF-8 kept
+      {"bad\xFF.gpx", "bad\xEF\xBF\xBD.gpx"},  // invalid byte -> U+FFFD
       {".hidden", ".hidden"},
   };
   for (const auto& [proposed, expected] : cases)
@@ -74,11 +74,11 @@ TEST(DownloadNames, LongNamesAreCutToFitWithRoomForACounter) {
       {times("a", 245) + ".pdf", times("a", 245) + ".pdf"},  // 249 bytes: kept
       {times("a", 246) + ".pdf", times("a", 245) + ".pdf"},
       {times("a", 400) + ".tar.gz", times("a", 246) + ".gz"},
-      {times(e, 200) + ".kml", times(e, 122) + ".kml"},       // whole characters only
+      {times(e, 200) + ".kml", times(e, 122) + ".kml"},  // whole characters only
       {times(euro, 100) + ".csv", times(euro, 81) + ".csv"},
       {times(map, 100) + ".png", times(map, 61) + ".png"},
       {times("x", 300), times("x", 249)},
-      {"b." + times("c", 300), "b." + times("c", 247)},     // an extension that long is cut as text
+      {"b." + times("c", 300), "b." + times("c", 247)},  // an extension that long is cut as text
       {times("w", 240) + "       " + times("w", 10) + ".gpx", times("w", 240) + ".gpx"},  // no space before the dot
       {times("d", 247) + ". " + times("e", 200), times("d", 247)},  // no dot or space left at the end
   };

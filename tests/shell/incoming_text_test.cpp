@@ -19,7 +19,8 @@ TEST(IncomingText, TravelsPercentEncodedInThePageAddress) {
       {"", ""},
       {" \t\n", ""},
   };
-  for (const auto& [text, query] : cases) EXPECT_EQ(corvane::pageUrlWithIncomingText(kPage, text), kPage + query) << text;
+  for (const auto& [text, query] : cases)
+    EXPECT_EQ(corvane::pageUrlWithIncomingText(kPage, text), kPage + query) << text;
 }
 
 TEST(IncomingText, LongTextIsCutOnACharacterBoundary) {

@@ -27,7 +27,7 @@ TEST(PagePacker, OverlaysDeduplicatesDigestsScriptsAndSkipsUnchangedOutput) {
   fs::path dir = mkdtemp(tmpl);
   write(dir / "web/index.html", "<html>web</html>");
   write(dir / "web/a.js", "");
-  write(dir / "web/i18n/b.js", "");                 // identical to a.js
+  write(dir / "web/i18n/b.js", "");                    // identical to a.js
   write(dir / "web/data/x.json", "<html>web</html>");  // identical to the first index.html
   write(dir / "web/.swap", "editor leftovers");
   write(dir / "gen/index.html", "<html>generated</html>");  // the generated folder wins

@@ -52,19 +52,20 @@ TEST(ShellPolicy, NavigationsAndNewWindows) {
   corvane::ProductInfo product;
   product.scheme = "corvane";
   product.host = "app.corvane";
-  corvane::ShellPolicy policy(product, [&](const std::string& url) { opened.push_back(url); }, std::nullopt);
+  corvane::ShellPolicy policy(
+      product, [&](const std::string& url) { opened.push_back(url); }, std::nullopt);
 
   EXPECT_TRUE(policy.allowNavigation("corvane://app.corvane/index.html#12/51.5/-1.8"));
   EXPECT_FALSE(policy.allowNavigation("https://example.org/terms"));
   EXPECT_FALSE(policy.allowNavigation("mailto:support@example.org"));
-  EXPECT_FALSE(policy.allowNavigation("http://example.org/"));   // dropped, not handed off
+  EXPECT_FALSE(policy.allowNavigation("http://example.org/"));  // dropped, not handed off
   EXPECT_FALSE(policy.allowNavigation("tel:+441234"));
   policy.refuseNewWindow("https://example.org/share");
   policy.refuseNewWindow("http://example.org/insecure");
-  policy.refuseNewWindow("corvane://app.corvane/index.html");     // no window, no hand-off
+  policy.refuseNewWindow("corvane://app.corvane/index.html");  // no window, no hand-off
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/terms", "mailto:support@example.org",
                                               "https://example.org/share"}));
-  EXPECT_EQ(policy.chooseDownload("report.pdf"), std::nullopt);   // no Downloads folder
+  EXPECT_EQ(policy.chooseDownload("report.pdf"), std::nullopt);  // no Downloads folder
 }
 
 }  // namespace

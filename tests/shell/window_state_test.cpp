@@ -31,13 +31,11 @@ TEST(WindowState, RoundTripsEveryStateKind) {
 }
 
 TEST(WindowState, DamagedFilesMeanDefaults) {
-  for (const char* text : {"", "{", "null", "[]", "\"main\"", "{\"main\": 5}", "{\"main\": {}}",
-                           "{\"main\": {\"width\": \"wide\", \"height\": 700}}",
-                           "{\"main\": {\"width\": -5, \"height\": 700}}",
-                           "{\"main\": {\"width\": 1e300, \"height\": 700}}",
-                           "{\"main\": {\"width\": 1000, \"height\": 700, \"x\": 5}}",
-                           "{\"main\": {\"width\": 1000, \"height\": 700, \"maximized\": \"yes\"}}",
-                           "\xff\xfe garbage"}) {
+  for (const char* text :
+       {"", "{", "null", "[]", "\"main\"", "{\"main\": 5}", "{\"main\": {}}",
+        "{\"main\": {\"width\": \"wide\", \"height\": 700}}", "{\"main\": {\"width\": -5, \"height\": 700}}",
+        "{\"main\": {\"width\": 1e300, \"height\": 700}}", "{\"main\": {\"width\": 1000, \"height\": 700, \"x\": 5}}",
+        "{\"main\": {\"width\": 1000, \"height\": 700, \"maximized\": \"yes\"}}", "\xff\xfe garbage"}) {
     EXPECT_TRUE(corvane::parseWindowStates(text).empty()) << text;
   }
 }

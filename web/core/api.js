@@ -103,7 +103,7 @@
       return apiError('missing', undefined, status);
     }
     if (status === 429) return apiError('busy', undefined, status);
-    return apiError('failed', `server ${  status}`, status);
+    return apiError('failed', `server ${status}`, status);
   }
 
   /** GET base + path as JSON (Accept: application/json), with the failure codes above. */
@@ -143,12 +143,12 @@
     url: (path) => (base ? base + path : null),
 
     /** Tile template of one enhanced view (same for every area). */
-    proTemplate: (view) => `${tileOrigin()  }/pro/${  view  }/{z}/{x}/{y}.webp`,
+    proTemplate: (view) => `${tileOrigin()}/pro/${view}/{z}/{x}/{y}.webp`,
     /** Tile template of one high-detail set. */
-    highDetailTemplate: (setId) => `${tileOrigin()  }/highdetail/${  encodeURIComponent(setId)  }/{z}/{x}/{y}.webp`,
+    highDetailTemplate: (setId) => `${tileOrigin()}/highdetail/${encodeURIComponent(setId)}/{z}/{x}/{y}.webp`,
     /** Tile template of one historic map pack version, on the service tile origin. */
     layerTemplate: (packId, version) => tilesOrigin
-      ? `${tilesOrigin  }/layers/${  encodeURIComponent(packId)  }/${  encodeURIComponent(version)  }/{z}/{x}/{y}.png`
+      ? `${tilesOrigin}/layers/${encodeURIComponent(packId)}/${encodeURIComponent(version)}/{z}/{x}/{y}.png`
       : null,
 
     /** Online place search: resolves to the answer record ({ results: [...] }). */
@@ -157,9 +157,9 @@
       if (q === null) throw apiError('failed', 'text cannot be sent');
       let path = `/geocode?q=${encodeURIComponent(q)}`;
       if (Number.isFinite(lat) && Number.isFinite(lon)) {
-        path += `&lat=${  Math.round(lat * 10) / 10  }&lon=${  Math.round(lon * 10) / 10}`;
+        path += `&lat=${Math.round(lat * 10) / 10}&lon=${Math.round(lon * 10) / 10}`;
       }
-      return getJSON(`${path  }&limit=6`, { signal });
+      return getJSON(`${path}&limit=6`, { signal });
     },
     /** One OpenStreetMap object by kind letter (N, W or R) and id. */
     async geocodeOsm(kind, id, { signal } = {}) {
@@ -187,7 +187,7 @@
      */
     async print(kind, query, { noStore = false, signal } = {}) {
       if (kind !== 'preview' && kind !== 'a3') throw apiError('failed', 'unknown print kind');
-      const path = `/print/${  kind  }?${  query}`;
+      const path = `/print/${kind}?${query}`;
       const response = await send(path, { signal, cache: noStore ? 'no-store' : undefined, origin: tileOrigin() });
       if (!response.ok) throw failureFor(response, path);
       return { blob: await response.blob(), printTitle: response.headers.get('X-Print-Title') };

@@ -80,7 +80,7 @@
   if (name === 'web') {
     const started = Date.now();
     let timer = null;
-    const redetect = function () {
+    function redetect() {
       if (name !== 'web') return;
       const found = bridgeName();
       if (found !== name) {
@@ -93,7 +93,7 @@
         clearInterval(timer);
         timer = null;
       }
-    };
+    }
     timer = setInterval(redetect, 100);
     document.addEventListener('DOMContentLoaded', redetect);
     document.addEventListener('deviceready', redetect);

@@ -168,7 +168,7 @@
     const d = Math.max(1, Math.min(5, Math.floor(want / 2) || 0));
     const unit = 10 ** (5 - d);
     const axis = (v) => String(Math.floor((v % 100000) / unit)).padStart(d, '0');
-    return `${letter(l1) + letter(l2)  } ${  axis(e)  } ${  axis(n)}`;
+    return `${letter(l1) + letter(l2)} ${axis(e)} ${axis(n)}`;
   }
 
   const REFERENCE = /^([HJNOST])([A-HJ-Z])(\d*)$/;

@@ -6,7 +6,6 @@
 
   const { wrapLng, WGS84_A, WGS84_F } = window.CVUtil;
   const RAD = Math.PI / 180;
-  const MAX_STEPS = 50;
 
   // No notation read here is longer; a longer text is a name or a paste, not a position.
   const MAX_TEXT = 200;
@@ -305,8 +304,8 @@
         pairs = DIGITS[L % 20] + DIGITS[G % 20] + pairs;
         L = Math.floor(L / 20); G = Math.floor(G / 20);
       }
-      if (len < 10) return `${pairs.slice(0, Math.min(8, len)).padEnd(8, '0')  }+`;
-      return `${pairs.slice(0, 8)  }+${  pairs.slice(8)  }${refinement.slice(0, len - 10)}`;
+      if (len < 10) return `${pairs.slice(0, Math.min(8, len)).padEnd(8, '0')}+`;
+      return `${pairs.slice(0, 8)}+${pairs.slice(8)}${refinement.slice(0, len - 10)}`;
     }
 
     function recoverNearest(code, refLat, refLon) {

@@ -38,9 +38,9 @@
     LANGUAGES.forEach((lang) => {
       const pack = catalogues[lang] = catalogues[lang] || { meta: {}, strings: {} };
       const strings = pack.strings = pack.strings || {};
-      const put = function (key, text) {
+      function put(key, text) {
         if (!has.call(strings, key) && text !== undefined && text !== null) strings[key] = text;
-      };
+      }
       if (Array.isArray(table.rows)) {
         const column = LANGUAGES.indexOf(lang) + 1;
         table.rows.forEach((row) => { put((table.prefix || '') + row[0], row.length === 2 ? row[1] : row[column]); });
@@ -203,8 +203,8 @@
 
   const written = new WeakMap();
   function matching(root, attribute) {
-    const found = Array.prototype.slice.call(root.querySelectorAll(`[${  attribute  }]`));
-    if (root.matches && root.matches(`[${  attribute  }]`)) found.unshift(root);
+    const found = Array.prototype.slice.call(root.querySelectorAll(`[${attribute}]`));
+    if (root.matches && root.matches(`[${attribute}]`)) found.unshift(root);
     return found;
   }
 
@@ -299,7 +299,7 @@
   function bindSelector() {
     const select = document.getElementById('langSel');
     if (!select) return;
-    const refill = function () { fillSelector(select); };
+    function refill() { fillSelector(select); }
     refill();
     select.addEventListener('change', () => { set(select.value); });
     window.addEventListener('cv-languagechange', refill);

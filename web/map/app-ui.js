@@ -48,7 +48,7 @@
     return {
       onAdd: function () {
         const group = document.createElement('div');
-        group.className = `maplibregl-ctrl maplibregl-ctrl-group ${  className}`;
+        group.className = `maplibregl-ctrl maplibregl-ctrl-group ${className}`;
         build(group);
         this._el = group;
         return group;
@@ -224,7 +224,7 @@
     [['peek', '--peek-w'], ['share', '--share-w']].forEach((pair) => {
       const el = $(pair[0]);
       const w = el ? el.offsetWidth : 0;
-      if (w > 0) root.style.setProperty(pair[1], `${w  }px`);
+      if (w > 0) root.style.setProperty(pair[1], `${w}px`);
     });
   }
   measureFloating();
@@ -246,7 +246,7 @@
     const bottomLimit = Math.min(box.height - 12, (sheet ? sheet.top : box.bottom) - box.top - 12);
     const y = event.point.y;
     const above = y - topLimit, below = bottomLimit - y;
-    content.style.maxHeight = `${Math.max(80, Math.min(360, Math.max(above, below) - 30))  }px`;
+    content.style.maxHeight = `${Math.max(80, Math.min(360, Math.max(above, below) - 30))}px`;
     content.style.overflowY = 'auto';
     content.tabIndex = 0;
     content.setAttribute('role', 'region');
@@ -254,7 +254,7 @@
     const name = first && first.textContent ? first.textContent.trim() : '';
     content.setAttribute('aria-label', name || t('map.popup'));
     const popup = new maplibregl.Popup({
-      maxWidth: `${Math.min(280, box.width - 76)  }px`,
+      maxWidth: `${Math.min(280, box.width - 76)}px`,
       anchor: above >= below ? 'bottom' : 'top',
       focusAfterOpen: false
     }).setLngLat(event.lngLat).setDOMContent(content).addTo(map);
@@ -281,7 +281,7 @@
   function trustedListLink(href) {
     try {
       const u = new URL(String(href));
-      return u.protocol === 'https:' && (u.hostname === HE_SITE || u.hostname.slice(-HE_SITE.length - 1) === `.${  HE_SITE}`);
+      return u.protocol === 'https:' && (u.hostname === HE_SITE || u.hostname.slice(-HE_SITE.length - 1) === `.${HE_SITE}`);
     } catch (e) { return false; }
   }
 

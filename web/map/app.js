@@ -213,7 +213,7 @@
   function refreshNote() {
     const note = $('viewNote');
     if (!note) return;
-    const text = hdActive() ? t('hd.note') : t(`note.${  window.view}`) + enhancedHint();
+    const text = hdActive() ? t('hd.note') : t(`note.${window.view}`) + enhancedHint();
     if (note.textContent !== text) note.textContent = text;
   }
 
@@ -273,7 +273,7 @@
       });
       VIEWS.forEach((v) => {
         PRO_AREAS.forEach((a) => {
-          const id = `pro-${  v  }${a.sfx}`;
+          const id = `pro-${v}${a.sfx}`;
           if (!map.getLayer(id)) return;
           setVisible(id, reliefOn && !hdOn && window.view === v);
           map.setPaintProperty(id, 'raster-opacity', opacity);
@@ -290,7 +290,7 @@
 
   function mark(container, attr, value) {
     if (!container) return;
-    each(container.querySelectorAll(`[${  attr  }]`), (b) => {
+    each(container.querySelectorAll(`[${attr}]`), (b) => {
       const on = b.getAttribute(attr) === value;
       b.classList.toggle('on', on);
       b.setAttribute('aria-pressed', on ? 'true' : 'false');
@@ -381,7 +381,7 @@
 
   function reliefLayerIds() {
     let list = nationalIds.slice();
-    VIEWS.forEach((v) => { PRO_AREAS.forEach((a) => { list.push(`pro-${  v  }${a.sfx}`); }); });
+    VIEWS.forEach((v) => { PRO_AREAS.forEach((a) => { list.push(`pro-${v}${a.sfx}`); }); });
     const H = optional.highDetail();
     if (H && H.layerIds) list = list.concat(H.layerIds());
     return list.filter((id) => { return map.getLayer(id); });
@@ -421,7 +421,7 @@
       if (engagement && engagement.usAt && engagement.usAt(c.lng, c.lat)) return;
       if (!reveal || !reliefOn || map.getZoom() < PRO_MIN_ZOOM) return;
       const candidates = window.view === 'national' ? nationalIds
-        : PRO_AREAS.map((a) => { return `pro-${  window.view  }${a.sfx}`; });
+        : PRO_AREAS.map((a) => { return `pro-${window.view}${a.sfx}`; });
       const shown = candidates.some((id) => {
         return delivered.has(id) && map.getSource(id) && map.isSourceLoaded(id);
       });

@@ -46,18 +46,18 @@
   // ---- URL builders --------------------------------------------------------
 
   function wmts(base, layer, matrixSet, style = 'normal', format = 'image/png') {
-    return `${base  }?SERVICE=WMTS&REQUEST=GetTile&VERSION=1.0.0&LAYER=${  layer  }&STYLE=${  style 
-      }&TILEMATRIXSET=${  matrixSet  }&TILEMATRIX={z}&TILEROW={y}&TILECOL={x}&FORMAT=${  format}`;
+    return `${base}?SERVICE=WMTS&REQUEST=GetTile&VERSION=1.0.0&LAYER=${layer}&STYLE=${style}` +
+      `&TILEMATRIXSET=${matrixSet}&TILEMATRIX={z}&TILEROW={y}&TILECOL={x}&FORMAT=${format}`;
   }
 
   function wms(base, layers) {
-    return `${base + (base.includes('?') ? '&' : '?')  }SERVICE=WMS&VERSION=1.3.0&REQUEST=GetMap&LAYERS=${  layers 
-      }&STYLES=&CRS=EPSG:3857&BBOX={bbox-epsg-3857}&WIDTH=256&HEIGHT=256&FORMAT=image/png&TRANSPARENT=true`;
+    return `${base}${base.includes('?') ? '&' : '?'}SERVICE=WMS&VERSION=1.3.0&REQUEST=GetMap&LAYERS=${layers}` +
+      '&STYLES=&CRS=EPSG:3857&BBOX={bbox-epsg-3857}&WIDTH=256&HEIGHT=256&FORMAT=image/png&TRANSPARENT=true';
   }
 
   function imageServer(base, rasterFunction, format = 'png') {
-    return `${base  }/exportImage?bbox={bbox-epsg-3857}&bboxSR=3857&imageSR=3857&size=256,256&format=${  format 
-      }&f=image&renderingRule=${  encodeURIComponent(JSON.stringify({ rasterFunction }))}`;
+    return `${base}/exportImage?bbox={bbox-epsg-3857}&bboxSR=3857&imageSR=3857&size=256,256&format=${format}` +
+      `&f=image&renderingRule=${encodeURIComponent(JSON.stringify({ rasterFunction }))}`;
   }
 
   // ---- Coverage predicates, looked up when called --------------------------
@@ -96,7 +96,7 @@
   const IGN_HD = 'IGN LiDAR HD (Licence Ouverte 2.0) · Selection: IGN ADMIN EXPRESS COG 2026 (Licence Ouverte 2.0)';
   const FRANCE_BOUNDS = [-5.2, 41.3, 9.6, 49.75];
   const FRANCE_NORD_BOUNDS = [1.6, 49.75, 4.3, 51.1];
-  const ign = `${origin('ign')  }/wmts`;
+  const ign = `${origin('ign')}/wmts`;
   const altiTemplate = wmts(ign, 'IGNF_ELEVATION.ELEVATIONGRIDCOVERAGE.SHADOW', 'PM_6_17');
   const hdTemplate = wmts(ign, 'IGNF_LIDAR-HD_MNT_ELEVATION.ELEVATIONGRIDCOVERAGE.SHADOW', 'PM_0_18');
   const altiOptions = { coverage: franceCoverage, availability: 'ign-wmts', knock: 'paintedWhite' };
@@ -112,7 +112,7 @@
 
   const NATIONAL = Object.freeze([
     national('ea', 'England', ENGLAND_BOUNDS.slice(), {},
-      wmts(`${origin('ea')  }/spatialdata/lidar-composite-digital-terrain-model-dtm-1m/wmts`,
+      wmts(`${origin('ea')}/spatialdata/lidar-composite-digital-terrain-model-dtm-1m/wmts`,
         'Lidar_Composite_Hillshade_DTM_1m', 'WebMercatorQuad', 'hillshade'),
       { blank: 16 }, '© Environment Agency copyright and/or database right 2022 (OGL v3)'),
     national('fr-alti', 'France', FRANCE_BOUNDS.slice(), { minzoom: 6, maxzoom: 17 }, altiTemplate,
@@ -124,35 +124,35 @@
     national('fr-hd-nord', 'France', FRANCE_NORD_BOUNDS.slice(), { minzoom: 10, maxzoom: 18 }, hdTemplate,
       Object.assign({ inside: franceNorth }, hdOptions), IGN_HD),
     national('wallonia', 'Wallonia', [2.84, 49.49, 6.41, 50.82], {},
-      wms(`${origin('wallonia')  }/arcgis/services/RELIEF/WALLONIE_MNT_2021_2022_HILLSHADE/MapServer/WMSServer`, '0'),
+      wms(`${origin('wallonia')}/arcgis/services/RELIEF/WALLONIE_MNT_2021_2022_HILLSHADE/MapServer/WMSServer`, '0'),
       {}, 'SPW Relief de la Wallonie (CC BY 4.0)'),
     // basemap.at addresses its tiles row before column.
     national('austria', 'Austria', [9.53, 46.37, 17.16, 49.02], { maxzoom: 17 },
-      `${origin('basemapAt')  }/basemap/bmapgelaende/grau/google3857/{z}/{y}/{x}.jpeg`,
+      `${origin('basemapAt')}/basemap/bmapgelaende/grau/google3857/{z}/{y}/{x}.jpeg`,
       { clip: 'austria' }, 'basemap.at (CC BY 4.0)'),
     national('bavaria', 'Bavaria', [8.97, 47.27, 13.84, 50.57], { minzoom: 7 },
-      wms(`${origin('bavaria')  }/od/wms/dgm/v1/relief`, 'by_relief_schraeglicht'),
+      wms(`${origin('bavaria')}/od/wms/dgm/v1/relief`, 'by_relief_schraeglicht'),
       {}, 'Bayerische Vermessungsverwaltung (CC BY 4.0)'),
     national('nrw', 'North Rhine-Westphalia', [5.86, 50.32, 9.46, 52.53], {},
-      wms(`${origin('nrw')  }/geobasis/wms_nw_dgm-schummerung`, 'nw_dgm-schummerung_pan'),
+      wms(`${origin('nrw')}/geobasis/wms_nw_dgm-schummerung`, 'nw_dgm-schummerung_pan'),
       {}, 'Geobasis NRW (dl-de/zero-2.0)'),
     national('saxony', 'Saxony', [11.87, 50.17, 15.04, 51.69], {},
-      wms(`${origin('saxony')  }/wms_geosn_hoehe/guest`, 'relief_standard'),
+      wms(`${origin('saxony')}/wms_geosn_hoehe/guest`, 'relief_standard'),
       {}, 'GeoSN (dl-de/by-2.0)'),
     national('swiss', 'Switzerland', [5.95, 45.81, 10.5, 47.81], { maxzoom: 18 },
-      `${origin('swisstopo')  }/1.0.0/ch.swisstopo.swissalti3d-reliefschattierung/default/current/3857/{z}/{x}/{y}.png`,
+      `${origin('swisstopo')}/1.0.0/ch.swisstopo.swissalti3d-reliefschattierung/default/current/3857/{z}/{x}/{y}.png`,
       {}, '© swisstopo'),
     national('czechia', 'Czechia', [12.09, 48.55, 18.86, 51.06], {},
-      imageServer(`${origin('cuzk')  }/arcgis2/rest/services/dmr5g/ImageServer`, 'GrayscaleHillshade', 'png'),
+      imageServer(`${origin('cuzk')}/arcgis2/rest/services/dmr5g/ImageServer`, 'GrayscaleHillshade', 'png'),
       {}, '© ČÚZK'),
     national('norway', 'Norway', [4, 57.9, 31.2, 71.3], {},
-      wms(`${origin('kartverket')  }/skwms1/wms.hoyde-dtm-nhm-25833`, 'NHM_DTM_25833:skyggerelieff'),
+      wms(`${origin('kartverket')}/skwms1/wms.hoyde-dtm-nhm-25833`, 'NHM_DTM_25833:skyggerelieff'),
       { offline: false }, '© Kartverket (CC BY 4.0)'),
     national('canada', 'Canada', [-141, 41.7, -52.6, 83.1], {},
-      wms(`${origin('nrcan')  }/wrapper/ogc/elevation-hrdem-mosaic`, 'dtm-hillshade'),
+      wms(`${origin('nrcan')}/wrapper/ogc/elevation-hrdem-mosaic`, 'dtm-hillshade'),
       {}, 'NRCan HRDEM (OGL – Canada)'),
     national('usgs', 'United States', [-179.9, 17.5, -64.5, 71.5], {},
-      imageServer(`${origin('usgsElevation')  }/arcgis/rest/services/3DEPElevation/ImageServer`,
+      imageServer(`${origin('usgsElevation')}/arcgis/rest/services/3DEPElevation/ImageServer`,
         'Hillshade Multidirectional', 'png32'),
       {}, 'LiDAR: USGS 3DEP'),
   ]);
@@ -162,7 +162,7 @@
   // ---- Enhanced views ------------------------------------------------------
 
   const PRO_VIEWS = Object.freeze(['hillshade', 'detail', 'slrm', 'svf', 'combined']);
-  const licence = (fragment) => `${SITE_HOST  }/licences.html#${  fragment}`;
+  const licence = (fragment) => `${SITE_HOST}/licences.html#${fragment}`;
   const area = (fields) => Object.freeze(Object.assign(fields, { bounds: Object.freeze(fields.bounds) }));
   const inUSLower48 = ringTest('inUSLower48');
   const inCanadaHRDEM = ringTest('inCanadaHRDEM');
@@ -188,26 +188,26 @@
     area({
       sfx: '-nz', bounds: [166, -47.5, 179, -34], inside: ringTest('inNewZealand'),
       attribution: 'Enhanced views from LINZ 1m DEM (CC BY 4.0)',
-      credit: `Elevation: LINZ / Toitū Te Whenua and survey licensors (CC BY 4.0, ${  licence('nz') 
-        }), enhanced by Corvane`,
+      credit: `Elevation: LINZ / Toitū Te Whenua and survey licensors (CC BY 4.0, ${licence('nz')}), ` +
+        'enhanced by Corvane',
     }),
     area({
       // Canada's mosaic reaches into the lower 48; there the US views win.
       sfx: '-ca', bounds: [-141.5, 41, -52, 84], inside: (lng, lat) => !inUSLower48(lng, lat) && inCanadaHRDEM(lng, lat),
       attribution: 'Enhanced views from NRCan HRDEM (OGL – Canada)',
       credit: `Elevation: Natural Resources Canada (HRDEM). Contains information licensed under the Open Government ` +
-        `Licence – Canada (${  licence('ca')  }), enhanced by Corvane`,
+        `Licence – Canada (${licence('ca')}), enhanced by Corvane`,
     }),
     area({
       sfx: '-dk', bounds: [7.5, 54.3, 15.8, 58], inside: ringTest('inDenmark'),
       attribution: 'Enhanced views from DHM/Terræn (Klimadatastyrelsen, CC BY 4.0)',
-      credit: `Licens CC BY 4.0, Dataejer: Klimadatastyrelsen, Data: DHM/Terræn, Kilde: dataforsyningen.dk (${ 
-        licence('dk')  }), enhanced by Corvane`,
+      credit: 'Licens CC BY 4.0, Dataejer: Klimadatastyrelsen, Data: DHM/Terræn, Kilde: dataforsyningen.dk ' +
+        `(${licence('dk')}), enhanced by Corvane`,
     }),
     area({
       sfx: '-at', bounds: [9.3, 46.2, 17.4, 49.2], inside: ringTest('inAustria'),
       attribution: 'Enhanced views from BEV ALS-DGM 1 m (CC BY 4.0)',
-      credit: `Geländemodell: BEV, ALS-DGM 1 m, CC BY 4.0, Daten verändert (${  licence('at')  }), enhanced by Corvane`,
+      credit: `Geländemodell: BEV, ALS-DGM 1 m, CC BY 4.0, Daten verändert (${licence('at')}), enhanced by Corvane`,
     }),
   ]);
 
@@ -224,7 +224,7 @@
   // ---- Demonstration sites -------------------------------------------------
 
   const demo = (key, lng, lat, zoom, view) =>
-    Object.freeze({ key, center: Object.freeze([lng, lat]), zoom, view, pitch: 0, bearing: 0, label: `demo.${  key}` });
+    Object.freeze({ key, center: Object.freeze([lng, lat]), zoom, view, pitch: 0, bearing: 0, label: `demo.${key}` });
 
   const DEMO_SITES = Object.freeze([
     demo('maiden', -2.4694, 50.6948, 15.2, 'combined'),
@@ -253,7 +253,7 @@
   }
   const tileUrl = (id, template, inside, options) => wrap(id, template, true, inside, options);
 
-  const link = (href, text) => `<a href="${  href  }" target="_blank" rel="noopener">${  text  }</a>`;
+  const link = (href, text) => `<a href="${href}" target="_blank" rel="noopener">${text}</a>`;
   const FADE = 150;
 
   const sources = {};
@@ -263,22 +263,22 @@
   };
 
   // Street vector tiles: the tile scheme finds the real template in the TileJSON document.
-  const streetTileJson = `${origin('street')  }/planet`;
+  const streetTileJson = `${origin('street')}/planet`;
   sources.ofm = Object.assign(
     { type: 'vector', maxzoom: 14 },
     window.CVOffline ? { tiles: ['cvc://ofm/{z}/{x}/{y}'] } : { url: streetTileJson },
-    { attribution: `${link('https://openfreemap.org', 'OpenFreeMap')  } ${ 
-      link('https://www.openmaptiles.org/', '© OpenMapTiles')  } Data from ${ 
-      link('https://www.openstreetmap.org/copyright', 'OpenStreetMap')}` });
+    { attribution: `${link('https://openfreemap.org', 'OpenFreeMap')} ` +
+      `${link('https://www.openmaptiles.org/', '© OpenMapTiles')} ` +
+      `Data from ${link('https://www.openstreetmap.org/copyright', 'OpenStreetMap')}` });
 
   // Satellite: keyed endpoint with a token; public server only outside production.
   // A token is only used when it has the form of one, so it cannot change the address.
   const token = typeof config.esriKey === 'string' && /^[A-Za-z0-9._-]+$/.test(config.esriKey) ? config.esriKey : '';
   let satTemplate = null;
   if (token) {
-    satTemplate = `${origin('satKeyed')  }/arcgis/rest/services/World_Imagery/MapServer/tile/{z}/{y}/{x}?token=${  token}`;
+    satTemplate = `${origin('satKeyed')}/arcgis/rest/services/World_Imagery/MapServer/tile/{z}/{y}/{x}?token=${token}`;
   } else if (config.production !== true) {
-    satTemplate = `${origin('satPublic')  }/ArcGIS/rest/services/World_Imagery/MapServer/tile/{z}/{y}/{x}`;
+    satTemplate = `${origin('satPublic')}/ArcGIS/rest/services/World_Imagery/MapServer/tile/{z}/{y}/{x}`;
   }
   if (satTemplate) {
     sources.sat = {
@@ -308,7 +308,7 @@
   for (const view of PRO_VIEWS) {
     const template = api.proTemplate(view);
     for (const where of PRO_AREAS) {
-      const id = `pro-${  view  }${where.sfx}`;
+      const id = `pro-${view}${where.sfx}`;
       proLayerIds.push(id);
       sources[id] = {
         type: 'raster', tiles: [tileUrl(id, template, where.inside)], tileSize: 256, minzoom: 14, maxzoom: 17,
@@ -339,12 +339,12 @@
 
   sources['dem-mt'] = {
     type: 'raster-dem', encoding: 'terrarium', tileSize: 512, maxzoom: 15,
-    tiles: [`${origin('terrain')  }/{z}/{x}/{y}.webp`],
+    tiles: [`${origin('terrain')}/{z}/{x}/{y}.webp`],
     attribution: link('https://mapterhorn.com/attribution', 'Terrain: Mapterhorn'),
   };
 
   // Glyph ranges are embedded with the page; the renderer needs an absolute address.
-  const glyphs = `${new URL('vendor/fonts/', window.location.href).href  }{fontstack}/{range}.pbf`;
+  const glyphs = `${new URL('vendor/fonts/', window.location.href).href}{fontstack}/{range}.pbf`;
 
   const LAYER_ORDER = ['base', 'sat', 'national', 'pro', 'hybrid', 'monuments', 'labels', 'monumentLabels'];
 

@@ -24,7 +24,7 @@
   }
 
   function demSource(map) {
-    let style = null;
+    let style;
     try { style = map.getStyle ? map.getStyle() : null; } catch (e) { style = null; }
     const fromStyle = style && style.sources && style.sources[DEM];
     const live = map.getSource ? map.getSource(DEM) : null;

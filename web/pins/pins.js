@@ -3,7 +3,7 @@
 // it (copy, save as a site, share, measure from it, open it in another map).
 (() => {
   'use strict';
-  const { t, byId: $, later } = window.CVUtil;
+  const { t, byId: $ } = window.CVUtil;
   const { record, parts } = window.CVUtil.module('CVPins');
   const CV = window.CV;
   const map = CV && CV.map;
@@ -253,7 +253,7 @@
     field.style.opacity = '0';
     document.body.appendChild(field);
     field.select();
-    let ok = false;
+    let ok;
     try { ok = document.execCommand('copy'); } catch (e) { ok = false; }
     field.remove();
     if (focused && focused.focus) { try { focused.focus({ preventScroll: true }); } catch (e) { /* gone */ } }

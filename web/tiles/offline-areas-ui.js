@@ -350,7 +350,7 @@
 
     async function drawList() {
       const generation = ++listing;
-      let areas = [];
+      let areas;
       try {
         areas = await checkSnapshots(await Offline.listAreas());
       } catch (err) {

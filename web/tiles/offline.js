@@ -226,7 +226,7 @@
   async function overzoomFallback(src, z, x, y, signal) {
     for (let i = 1; i <= 4 && z - i >= (src.minzoom || 0); i++) {
       const az = z - i, ax = Math.floor(x / 2 ** i), ay = Math.floor(y / 2 ** i);
-      let saved = null;
+      let saved;
       try {
         saved = await parts.readSavedTile(tileKey(src.id, az, ax, ay), src, az, ax, ay);
       } catch {

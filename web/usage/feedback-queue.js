@@ -81,7 +81,7 @@
     const api = CVUtil.later('CVApi');
     for (const entry of readQueue()) {
       if (entry.rejected === true || Number(entry.nextAttempt) > Date.now()) continue;
-      let answer = null;
+      let answer;
       try {
         answer = await api.postFeedback(entry.payload, { key: entry.id });
       } catch (e) {

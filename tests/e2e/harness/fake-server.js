@@ -70,7 +70,7 @@ async function listen(server, port, hostname, originName) {
       return;
     } catch (error) {
       if (error.code !== 'EADDRINUSE' || attempt >= 20) {
-        throw new Error(`Fake ${originName} server cannot listen on ${hostname}:${port}: ${error.message}`);
+        throw new Error(`Fake ${originName} server cannot listen on ${hostname}:${port}: ${error.message}`, { cause: error });
       }
       await new Promise((resolve) => setTimeout(resolve, 500));
     }

@@ -126,6 +126,31 @@ export function startShell(user, { script, quit = true, args = [], timeoutMs = 1
   };
 }
 
+/** Waits until `check()` holds, watching the window from outside; `what` (text or function) names it on failure. */
+export async function until(check, what, ms = 60000) {
+  for (const end = Date.now() + ms; Date.now() < end;) {
+    if (check()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${typeof what === 'string' ? what : what()}`);
+}
+
+/**
+ * Starts the window for real input (xdotool): `script` prints `readyMark` on the console once the
+ * page is ready for it, or returns { skipped: true } when this build lacks the feature. Resolves
+ * to { shell, skipped, windowId }; the window is stopped after the test `t`.
+ */
+export async function openForInput(t, user, script, readyMark) {
+  const shell = startShell(user, { script, quit: false });
+  t.after(() => shell.stop());
+  let reported = false;
+  shell.result.then(() => { reported = true; }, () => { reported = true; });
+  await until(() => shell.output().includes(readyMark) || reported || shell.child.exitCode !== null, 'the page');
+  if (reported && (await shell.result).skipped) return { shell, skipped: true };
+  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
+  return { shell, skipped: false, windowId: stdout.trim().split('\n').pop() };
+}
+
 /** Runs the window once with `script` until it closes; resolves to what the script returned. */
 export async function runInShell(user, script, options = {}) {
   const shell = startShell(user, { script, ...options, quit: true });

@@ -2,14 +2,13 @@
 // monuments-wales and density.
 #pragma once
 
-#include <ostream>
-#include <string>
+#include <vector>
+
+#include "command_line.h"
 
 namespace corvane::data {
 
-bool isHeritageCommand(const std::string& name);
-void heritageUsage(std::ostream& out);
-// argv[0] is the sub-command. Returns the process's exit status.
-int runHeritageCommand(int argc, char** argv);
+// Their rows of the command table.
+std::vector<Command> heritageCommands();
 
 }  // namespace corvane::data

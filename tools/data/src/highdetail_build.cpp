@@ -143,20 +143,8 @@ std::string highDetailRastersScript(const json& rasters, const std::string& from
     return script;
 }
 
-int runHighDetailCommand(int argc, char** argv, const std::function<void(const std::string&)>& log) {
-    std::string indexPath, outPath;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if ((arg == "--index" || arg == "--out") && i + 1 < argc) (arg == "--index" ? indexPath : outPath) = argv[++i];
-        else {
-            std::cerr << "usage: corvane-data highdetail [--index SURVEY-INDEX.geojson] --out FILE\n";
-            return 2;
-        }
-    }
-    if (outPath.empty()) {
-        std::cerr << "usage: corvane-data highdetail [--index SURVEY-INDEX.geojson] --out FILE\n";
-        return 2;
-    }
+int runHighDetailCommand(const std::string& indexPath, const std::string& outPath,
+                         const std::function<void(const std::string&)>& log) {
     try {
         json rasters = json::object();
         std::string from = "no survey index (no footprints are available)";

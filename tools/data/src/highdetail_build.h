@@ -21,7 +21,9 @@ nlohmann::json highDetailRasters(const nlohmann::json& index);
 // The page module: window.CV_HD_RASTERS = { set id: [rasters] } (empty without an index).
 std::string highDetailRastersScript(const nlohmann::json& rasters, const std::string& from);
 
-// `corvane-data highdetail [--index FILE] --out FILE`; returns the exit status.
-int runHighDetailCommand(int argc, char** argv, const std::function<void(const std::string&)>& log);
+// `corvane-data highdetail [--index FILE] --out FILE` (no index: no set has footprints); returns
+// the exit status.
+int runHighDetailCommand(const std::string& indexPath, const std::string& outPath,
+                         const std::function<void(const std::string&)>& log);
 
 }  // namespace corvane::data

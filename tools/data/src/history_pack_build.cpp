@@ -262,17 +262,9 @@ std::string historyDataScript(const HistoryPack* pack, const std::string& from) 
     return js.str();
 }
 
-int runHistoryCommand(int argc, char** argv, const std::function<void(const std::string&)>& log) {
+int runHistoryCommand(const std::string& packPath, const std::string& tilesDir, const std::string& pagePath,
+                      const std::function<void(const std::string&)>& log) {
     static const char* kUsage = "usage: corvane-data history [--pack PACK.json --tiles DIR] --page FILE\n";
-    std::string packPath, tilesDir, pagePath;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc || (arg != "--pack" && arg != "--tiles" && arg != "--page")) {
-            std::cerr << kUsage;
-            return 2;
-        }
-        (arg == "--pack" ? packPath : arg == "--tiles" ? tilesDir : pagePath) = argv[++i];
-    }
     if (pagePath.empty() || packPath.empty() != tilesDir.empty()) {
         std::cerr << kUsage;
         return 2;

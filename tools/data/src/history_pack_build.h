@@ -38,6 +38,7 @@ HistoryPack buildHistoryPack(const nlohmann::ordered_json& description, const st
 std::string historyDataScript(const HistoryPack* pack, const std::string& from);
 
 // `corvane-data history [--pack FILE --tiles DIR] --page FILE`; returns the exit status.
-int runHistoryCommand(int argc, char** argv, const std::function<void(const std::string&)>& log);
+int runHistoryCommand(const std::string& packPath, const std::string& tilesDir, const std::string& pagePath,
+                      const std::function<void(const std::string&)>& log);
 
 }  // namespace corvane::data

@@ -1,5 +1,6 @@
 // corvane-data: builds the page's coverage outlines, France's tile rows, the heritage data
 // files and the search indexes (places/, heritage/) from open datasets.
+#include "command_line.h"
 #include "coverage_build.h"
 #include "heritage_commands.h"
 #include "highdetail_build.h"
@@ -18,162 +19,111 @@
 
 namespace {
 
-void usage(std::ostream& out) {
-    out << "usage: corvane-data coverage --countries FILE --us-states FILE --france FILE --out DIR [MODULE...]\n"
-           "\n"
-           "  --countries FILE  world-atlas countries-10m.json (Natural Earth 1:10m countries)\n"
-           "  --us-states FILE  us-atlas states-10m.json\n"
-           "  --france FILE     metropolitan France outline (GeoJSON)\n"
-           "  --out DIR         where the page modules are written (web/coverage/data/)\n"
-           "  MODULE            build only these (default: all):";
-    for (const std::string& name : corvane::data::coverageModuleNames()) out << " " << name;
-    out << "\n\n";
-    corvane::data::heritageUsage(out);
-    out << "\n"
-           "usage: corvane-data places --open-names ZIP --hills ZIP [--world-cities TXT --countries JSON\n"
-           "                           [--world-admin1 TXT]] [--codepoint ZIP [--postcode-names TXT]]\n"
-           "                           [--geonames-gb ZIP] [--national-parks GEOJSON]\n"
-           "                           --out DIR [--built DATE] [--shard-limit BYTES]\n"
-           "  --open-names   OS Open Names: the populated-places extract or the official full download\n"
-           "  --hills        Database of British and Irish Hills (hillcsv.zip)\n"
-           "  --world-cities GeoNames cities500.txt; --countries iso-codes iso_3166-1.json;\n"
-           "                 --world-admin1 GeoNames admin1CodesASCII.txt (region names)\n"
-           "  --codepoint    Code-Point Open (codepo_gb.zip); --postcode-names GeoNames GB postal file\n"
-           "  --geonames-gb  GeoNames GB.zip: landscapes, waters, islands and named sites of Great Britain\n"
-           "  --national-parks  the national parks' outlines (ONS GeoJSON)\n"
-           "\n"
-           "usage: corvane-data heritage --hillforts CSV [--cadw-attributes JSON --cadw-points CSV\n"
-           "                             [--cadw-wikidata JSON]]\n"
-           "                             --out DIR [--built DATE] [--shard-limit BYTES]\n"
-           "\n"
-           "usage: corvane-data highdetail [--index SURVEY-INDEX.geojson] --out FILE\n"
-           "  the high-detail sets' survey footprints for the page (hd/survey-rasters.js);\n"
-           "  without an index, no set has footprints\n"
-           "\n"
-           "usage: corvane-data history [--pack PACK.json --tiles DIR] --page FILE\n"
-           "  the historic map pack from georeferenced scans: warped to Web Mercator, cut to each sheet's\n"
-           "  frame, merged in sheet order, PNG tiles, manifest.json and index.json in DIR, and the page's\n"
-           "  data record (history/history-pack-data.js); without a pack, the record is empty\n";
+void say(const std::string& line) { std::cerr << "corvane-data: " << line << "\n"; }
+
+std::string coverageModules() {
+    std::string names = "build only these (default: all):";
+    for (const std::string& name : corvane::data::coverageModuleNames()) names += " " + name;
+    return names;
 }
 
-using Options = std::vector<std::pair<std::string, std::string*>>;
-
-// Reads "--name value" pairs into the given strings; false (after a message) on anything else.
-bool readOptions(int argc, char** argv, const Options& options) {
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto it = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == arg; });
-        if (it == options.end()) {
-            std::cerr << "corvane-data: unknown option " << arg << "\n";
-            return false;
-        }
-        if (i + 1 >= argc) {
-            std::cerr << "corvane-data: " << arg << " needs a value\n";
-            return false;
-        }
-        *it->second = argv[++i];
-    }
-    return true;
-}
-
-int indexCommand(const std::string& command, int argc, char** argv) {
-    corvane::data::PlacesInputs places;
-    corvane::data::HeritageInputs heritage;
-    std::string out, built, limit;
-    Options options = {{"--out", &out}, {"--built", &built}, {"--shard-limit", &limit}};
-    if (command == "places")
-        options.insert(options.end(), {{"--open-names", &places.openNames},
-                                       {"--hills", &places.hills},
-                                       {"--world-cities", &places.worldCities},
-                                       {"--world-admin1", &places.worldAdmin1},
-                                       {"--countries", &places.countries},
-                                       {"--codepoint", &places.codePoint},
-                                       {"--postcode-names", &places.postcodeNames},
-                                       {"--geonames-gb", &places.geonamesGB},
-                                       {"--national-parks", &places.nationalParks}});
-    else
-        options.insert(options.end(), {{"--hillforts", &heritage.hillforts},
-                                       {"--cadw-attributes", &heritage.cadwAttributes},
-                                       {"--cadw-points", &heritage.cadwPoints},
-                                       {"--cadw-wikidata", &heritage.cadwWikidata}});
-    bool ok = readOptions(argc, argv, options) && !out.empty();
-    if (command == "places")
-        ok = ok && !places.openNames.empty() && !places.hills.empty() &&
-             (places.worldCities.empty() || !places.countries.empty());
-    else
-        ok = ok && !heritage.hillforts.empty() && heritage.cadwAttributes.empty() == heritage.cadwPoints.empty();
-    std::size_t shardLimit = corvane::data::kShardLimit;
-    if (ok && !limit.empty()) {
-        char* end = nullptr;
-        shardLimit = std::strtoul(limit.c_str(), &end, 10);
-        ok = *end == 0 && shardLimit >= 100;
-    }
-    if (!ok) {
-        usage(std::cerr);
-        return 2;
-    }
-    auto log = [](const std::string& line) { std::cerr << "corvane-data: " << line << "\n"; };
-    try {
-        if (command == "places") corvane::data::buildPlacesIndex(places, out, built, shardLimit, log);
-        else corvane::data::buildHeritageIndex(heritage, out, built, shardLimit, log);
-    } catch (const std::exception& e) {
-        std::cerr << "corvane-data: " << e.what() << "\n";
-        return 1;
-    }
+int coverage(const corvane::data::Arguments& a) {
+    corvane::data::CoverageSources sources{a.get("--countries"), a.get("--us-states"), a.get("--france")};
+    const std::set<std::string> only(a.words.begin(), a.words.end());
+    corvane::data::buildCoverage(sources, a.get("--out"), only, say);
     return 0;
+}
+
+// The shard limit in bytes (at least 100), or 0 when the text is none.
+std::size_t shardLimit(const corvane::data::Arguments& a) {
+    if (!a.has("--shard-limit")) return corvane::data::kShardLimit;
+    const std::string text = a.get("--shard-limit");
+    char* end = nullptr;
+    const std::size_t limit = std::strtoul(text.c_str(), &end, 10);
+    return *end == 0 && limit >= 100 ? limit : 0;
+}
+
+int places(const corvane::data::Arguments& a) {
+    corvane::data::PlacesInputs in{};
+    in.openNames = a.get("--open-names");
+    in.hills = a.get("--hills");
+    in.worldCities = a.get("--world-cities");
+    in.worldAdmin1 = a.get("--world-admin1");
+    in.countries = a.get("--countries");
+    in.codePoint = a.get("--codepoint");
+    in.postcodeNames = a.get("--postcode-names");
+    in.geonamesGB = a.get("--geonames-gb");
+    in.nationalParks = a.get("--national-parks");
+    const std::size_t limit = shardLimit(a);
+    if (!limit || (!in.worldCities.empty() && in.countries.empty())) return 2;
+    corvane::data::buildPlacesIndex(in, a.get("--out"), a.get("--built"), limit, say);
+    return 0;
+}
+
+int heritage(const corvane::data::Arguments& a) {
+    corvane::data::HeritageInputs in{};
+    in.hillforts = a.get("--hillforts");
+    in.cadwAttributes = a.get("--cadw-attributes");
+    in.cadwPoints = a.get("--cadw-points");
+    in.cadwWikidata = a.get("--cadw-wikidata");
+    const std::size_t limit = shardLimit(a);
+    if (!limit || in.cadwAttributes.empty() != in.cadwPoints.empty()) return 2;
+    corvane::data::buildHeritageIndex(in, a.get("--out"), a.get("--built"), limit, say);
+    return 0;
+}
+
+// Every command, in the order --help lists them; a new command is one row.
+std::vector<corvane::data::Command> commands() {
+    using corvane::data::Command;
+    const std::vector<corvane::data::Option> indexOptions = {
+        {"--out", "DIR", "", true}, {"--built", "DATE", ""}, {"--shard-limit", "BYTES", ""}};
+    std::vector<Command> table = {
+        {"coverage",
+         {{"--countries", "FILE", "world-atlas countries-10m.json (Natural Earth 1:10m countries)", true},
+          {"--us-states", "FILE", "us-atlas states-10m.json", true},
+          {"--france", "FILE", "metropolitan France outline (GeoJSON)", true},
+          {"--out", "DIR", "where the page modules are written (web/coverage/data/)", true}},
+         "[MODULE...]", "  MODULE  " + coverageModules() + "\n", coverage},
+    };
+    for (Command& c : corvane::data::heritageCommands()) table.push_back(std::move(c));
+    Command placesRow{"places",
+                      {{"--open-names", "ZIP", "OS Open Names: the populated-places extract or the official full download", true},
+                       {"--hills", "ZIP", "Database of British and Irish Hills (hillcsv.zip)", true},
+                       {"--world-cities", "TXT", "GeoNames cities500.txt (with --countries)"},
+                       {"--countries", "JSON", "iso-codes iso_3166-1.json"},
+                       {"--world-admin1", "TXT", "GeoNames admin1CodesASCII.txt (region names)"},
+                       {"--codepoint", "ZIP", "Code-Point Open (codepo_gb.zip)"},
+                       {"--postcode-names", "TXT", "GeoNames GB postal file"},
+                       {"--geonames-gb", "ZIP", "GeoNames GB.zip: landscapes, waters, islands and named sites of Great Britain"},
+                       {"--national-parks", "GEOJSON", "the national parks' outlines (ONS)"}},
+                      "", "", places};
+    Command heritageRow{"heritage",
+                        {{"--hillforts", "CSV", "", true},
+                         {"--cadw-attributes", "JSON", "Cadw's scheduled monuments (with --cadw-points)"},
+                         {"--cadw-points", "CSV", ""},
+                         {"--cadw-wikidata", "JSON", "English Wikidata labels of Cadw's monuments"}},
+                        "", "", heritage};
+    for (Command* c : {&placesRow, &heritageRow}) c->options.insert(c->options.end(), indexOptions.begin(), indexOptions.end());
+    table.push_back(std::move(placesRow));
+    table.push_back(std::move(heritageRow));
+    table.push_back({"highdetail",
+                     {{"--index", "SURVEY-INDEX.geojson", "the survey index; without one, no set has footprints"},
+                      {"--out", "FILE", "the high-detail sets' survey footprints for the page (hd/survey-rasters.js)", true}},
+                     "", "",
+                     [](const corvane::data::Arguments& a) {
+                         return corvane::data::runHighDetailCommand(a.get("--index"), a.get("--out"), say);
+                     }});
+    table.push_back({"history",
+                     {{"--pack", "PACK.json", "the sheets: georeferenced scans with their frames (with --tiles)"},
+                      {"--tiles", "DIR", "where the PNG tiles, manifest.json and index.json are written"},
+                      {"--page", "FILE", "the page's data record (history/history-pack-data.js); without a pack it is empty", true}},
+                     "", "",
+                     [](const corvane::data::Arguments& a) {
+                         return corvane::data::runHistoryCommand(a.get("--pack"), a.get("--tiles"), a.get("--page"), say);
+                     }});
+    return table;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        usage(std::cout);
-        return 0;
-    }
-    if (argc >= 2 && !std::strcmp(argv[1], "highdetail"))
-        return corvane::data::runHighDetailCommand(argc - 1, argv + 1,
-                                                   [](const std::string& line) { std::cerr << "corvane-data: " << line << "\n"; });
-    if (argc >= 2 && !std::strcmp(argv[1], "history"))
-        return corvane::data::runHistoryCommand(argc - 1, argv + 1,
-                                                [](const std::string& line) { std::cerr << "corvane-data: " << line << "\n"; });
-    if (argc >= 2 && corvane::data::isHeritageCommand(argv[1])) return corvane::data::runHeritageCommand(argc - 1, argv + 1);
-    if (argc >= 2 && (!std::strcmp(argv[1], "places") || !std::strcmp(argv[1], "heritage")))
-        return indexCommand(argv[1], argc, argv);
-    if (argc < 2 || std::strcmp(argv[1], "coverage") != 0) {
-        usage(std::cerr);
-        return 2;
-    }
-    corvane::data::CoverageSources sources;
-    std::string outDir;
-    std::set<std::string> only;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                std::cerr << "corvane-data: " << arg << " needs a value\n";
-                std::exit(2);
-            }
-            into = argv[++i];
-        };
-        if (arg == "--countries") value(sources.countries);
-        else if (arg == "--us-states") value(sources.usStates);
-        else if (arg == "--france") value(sources.franceOutline);
-        else if (arg == "--out") value(outDir);
-        else if (arg.starts_with("-")) {
-            std::cerr << "corvane-data: unknown option " << arg << "\n";
-            usage(std::cerr);
-            return 2;
-        } else only.insert(arg);
-    }
-    if (outDir.empty() || sources.countries.empty() || sources.usStates.empty() || sources.franceOutline.empty()) {
-        usage(std::cerr);
-        return 2;
-    }
-    try {
-        corvane::data::buildCoverage(sources, outDir, only, [](const std::string& line) { std::cerr << "corvane-data: " << line << "\n"; });
-    } catch (const std::exception& e) {
-        std::cerr << "corvane-data: " << e.what() << "\n";
-        return 1;
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return corvane::data::runCommandLine(argc, argv, commands()); }
