@@ -31,7 +31,8 @@ void LookupAndDecodeLargest(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(largest().rawLength));
-  state.SetLabel(key + " " + std::to_string(largest().dataLength) + " -> " + std::to_string(largest().rawLength) + " bytes");
+  state.SetLabel(key + " " + std::to_string(largest().dataLength) + " -> " + std::to_string(largest().rawLength) +
+                 " bytes");
 }
 BENCHMARK(LookupAndDecodeLargest)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -46,8 +47,8 @@ BENCHMARK(LookupOnly);
 
 int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "--write-largest")) {
-    std::ofstream(argv[2], std::ios::binary).write(reinterpret_cast<const char*>(largest().data),
-                                                   static_cast<std::streamsize>(largest().dataLength));
+    std::ofstream(argv[2], std::ios::binary)
+        .write(reinterpret_cast<const char*>(largest().data), static_cast<std::streamsize>(largest().dataLength));
     std::printf("%.*s %zu %zu\n", static_cast<int>(largest().keyLength), largest().key, largest().dataLength,
                 largest().rawLength);
     return 0;

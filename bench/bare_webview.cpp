@@ -32,21 +32,26 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
     if (!entry) entry = gTable.find("/index.html");
     body = new std::string(corvane::decompress(*entry).value_or(""));
   }
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   const bool html = key.size() >= 5 && key.compare(key.size() - 5, 5, ".html") == 0;
   const bool js = key.size() >= 3 && key.compare(key.size() - 3, 3, ".js") == 0;
   const bool css = key.size() >= 4 && key.compare(key.size() - 4, 4, ".css") == 0;
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
-                                   html ? "text/html" : js ? "text/javascript" : css ? "text/css" : "application/octet-stream");
+                                   html  ? "text/html"
+                                   : js  ? "text/javascript"
+                                   : css ? "text/css"
+                                         : "application/octet-stream");
   g_object_unref(stream);
   g_bytes_unref(bytes);
 }
 
 void reported(GObject* view, GAsyncResult* result, gpointer window) {
   GError* error = nullptr;
-  JSCValue* value = gScript.empty() ? webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)
-                                    : webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value = gScript.empty()
+                        ? webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)
+                        : webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (error) {
     std::fprintf(stderr, "page script failed: %s\n", error->message);
     g_error_free(error);
@@ -64,7 +69,8 @@ void reported(GObject* view, GAsyncResult* result, gpointer window) {
 void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer window) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (!gScript.empty()) {
-    webkit_web_view_call_async_javascript_function(view, gScript.c_str(), -1, nullptr, nullptr, nullptr, nullptr, reported, window);
+    webkit_web_view_call_async_javascript_function(view, gScript.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                   reported, window);
     return;
   }
   const char* script = "performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventStart";
@@ -83,7 +89,8 @@ void activate(GtkApplication* app, gpointer) {
   gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), window);
   gtk_window_present(GTK_WINDOW(window));
-  webkit_web_view_load_uri(view, gPage.empty() ? "corvane://app.corvane/index.html" : "corvane://app.corvane/bench.html");
+  webkit_web_view_load_uri(view,
+                           gPage.empty() ? "corvane://app.corvane/index.html" : "corvane://app.corvane/bench.html");
 }
 
 std::string readFile(const char* path) {

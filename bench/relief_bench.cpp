@@ -33,7 +33,8 @@ ElevationGrid tileGrid(int& margin) {
   ElevationGrid g = gridFor(w);
   for (int r = 0; r < w.height; ++r)
     for (int c = 0; c < w.width; ++c)
-      g.z[r * w.width + c] = float(testing::earthworks((c - w.width / 2.0) * g.cell[r], (w.height / 2.0 - r) * g.cell[r]));
+      g.z[r * w.width + c] =
+          float(testing::earthworks((c - w.width / 2.0) * g.cell[r], (w.height / 2.0 - r) * g.cell[r]));
   return g;
 }
 
@@ -68,8 +69,7 @@ GDALDatasetH gdaldemShade(GDALDatasetH source, GDALDEMProcessingOptions* options
 }
 
 GDALDEMProcessingOptions* multidirectionalOptions() {
-  char* argv[] = {const_cast<char*>("-multidirectional"), const_cast<char*>("-of"), const_cast<char*>("MEM"),
-                  nullptr};
+  char* argv[] = {const_cast<char*>("-multidirectional"), const_cast<char*>("-of"), const_cast<char*>("MEM"), nullptr};
   return GDALDEMProcessingOptionsNew(argv, nullptr);
 }
 
@@ -146,10 +146,11 @@ fs::path filledCache() {
     auto fetch = [](const std::string& url) {
       const auto e = url.find("subset=E("), n = url.find("subset=N(");
       const double e0 = std::stod(url.substr(e + 9)), n0 = std::stod(url.substr(n + 9));
-      return FetchResult{200, "image/tiff",
-                         testing::nationalGridTiff(e0, n0 + kEaBlockMetres, 500, 500, 1.0,
-                                                   [](double e, double n) { return testing::earthworks(e - 410000, n - 170000); }),
-                         ""};
+      return FetchResult{
+          200, "image/tiff",
+          testing::nationalGridTiff(e0, n0 + kEaBlockMetres, 500, 500, 1.0,
+                                    [](double e, double n) { return testing::earthworks(e - 410000, n - 170000); }),
+          ""};
     };
     makeReliefService({"", "http://ea.test", fetch, f})->answer("/pro/svf/17/64892/43120.webp");
     return f;

@@ -133,7 +133,7 @@ TEST(NationalGrid, ReferencesInGreatBritainOnly) {
   ASSERT_TRUE(ref);
   EXPECT_EQ(ref->substr(0, 5), "SU 10");
   EXPECT_EQ(gridReference(50.6948, -2.4694)->substr(0, 2), "SY");  // Maiden Castle
-  EXPECT_EQ(gridReference(57.5, -4.0)->substr(0, 2), "NH");  // Inverness-shire
+  EXPECT_EQ(gridReference(57.5, -4.0)->substr(0, 2), "NH");        // Inverness-shire
   EXPECT_FALSE(gridReference(40.7, -74.0));
 }
 
@@ -215,14 +215,16 @@ TEST(PrintService, DrawsTwoAtOnceAndSkipsRequestsThePageDropped) {
   std::atomic<bool> dropWanted = true;
   std::vector<std::thread> pages;
   for (int i = 0; i < 3; ++i)
-    pages.emplace_back([&, i] { service.answer("/print/preview", "lat=40.0000&lon=-10" + std::to_string(i) + ".0000"); });
+    pages.emplace_back(
+        [&, i] { service.answer("/print/preview", "lat=40.0000&lon=-10" + std::to_string(i) + ".0000"); });
   {
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return started == 2; });
   }
   // A fourth waits behind the three, and its page gives up.
   std::thread dropped([&] {
-    EXPECT_EQ(service.answer("/print/preview", "lat=40.0000&lon=-90.0000", [&] { return dropWanted.load(); }).status, 499);
+    EXPECT_EQ(service.answer("/print/preview", "lat=40.0000&lon=-90.0000", [&] { return dropWanted.load(); }).status,
+              499);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   dropWanted = false;

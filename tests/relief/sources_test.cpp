@@ -151,10 +151,11 @@ struct FakeWcs {
           R"(^http://ea\.test/geoservices/datasets/13787b9a-26a4-4775-8523-806d13af58fc/wcs\?.*request=GetCoverage.*subset=E\((\d+),(\d+)\)&subset=N\((\d+),(\d+)\).*$)");
       if (!std::regex_match(url, m, coverage)) return FetchResult{400, "text/plain", "bad", ""};
       if (answer == "xml")
-        return FetchResult{200, "application/xml",
-                           "<?xml version=\"1.0\"?><ows:ExceptionReport><ows:Exception exceptionCode=\"NoApplicableCode\"/>"
-                           "</ows:ExceptionReport>",
-                           ""};
+        return FetchResult{
+            200, "application/xml",
+            "<?xml version=\"1.0\"?><ows:ExceptionReport><ows:Exception exceptionCode=\"NoApplicableCode\"/>"
+            "</ows:ExceptionReport>",
+            ""};
       const double e0 = std::stod(m[1]), e1 = std::stod(m[2]), n0 = std::stod(m[3]), n1 = std::stod(m[4]);
       std::string tiff = testing::nationalGridTiff(e0, n1, int(e1 - e0), int(n1 - n0), 1.0, plane);
       if (answer == "truncate") tiff.resize(tiff.size() / 3);
@@ -230,14 +231,17 @@ TEST(Sources, WhereTheOneMetreModelEndsTheTerrainFillsInWithoutASeam) {
     t->Transform(static_cast<int>(lon.size()), lon.data(), lat.data());
     const double world = 256.0 * (1 << z);
     return FetchResult{200, "image/tiff",
-                       testing::nationalGridTiff(e0, n1, size, size, 1.0, [&](double e, double n) {
-                         if (e >= cut) return -9999.0;  // the model stops here
-                         const std::size_t i = static_cast<std::size_t>(n1 - n - 0.5) * size + std::size_t(e - e0 - 0.5);
-                         const double gx = (lon[i] + 180.0) / 360.0 * world;
-                         const double sinLat = std::sin(lat[i] * M_PI / 180.0);
-                         const double gy = (0.5 - std::log((1 + sinLat) / (1 - sinLat)) / (4 * M_PI)) * world;
-                         return ground(gx, gy);
-                       }),
+                       testing::nationalGridTiff(
+                           e0, n1, size, size, 1.0,
+                           [&](double e, double n) {
+                             if (e >= cut) return -9999.0;  // the model stops here
+                             const std::size_t i =
+                                 static_cast<std::size_t>(n1 - n - 0.5) * size + std::size_t(e - e0 - 0.5);
+                             const double gx = (lon[i] + 180.0) / 360.0 * world;
+                             const double sinLat = std::sin(lat[i] * M_PI / 180.0);
+                             const double gy = (0.5 - std::log((1 + sinLat) / (1 - sinLat)) / (4 * M_PI)) * world;
+                             return ground(gx, gy);
+                           }),
                        ""};
   };
   std::atomic<int> terrainCalls{0};
@@ -248,20 +252,23 @@ TEST(Sources, WhereTheOneMetreModelEndsTheTerrainFillsInWithoutASeam) {
     if (!std::regex_match(url, m, tile)) return FetchResult{404, "text/plain", "no", ""};
     const std::int64_t tx = std::stoll(m[1]), ty = std::stoll(m[2]);
     // Half a metre above the 1 m model, as two models of the same ground may be.
-    return FetchResult{200, "image/webp", testing::terrariumTile(512, [&](int c, int r) {
-                         return ground(tx * 512 + c + 0.5, ty * 512 + r + 0.5) + 0.5;
-                       }), ""};
+    return FetchResult{
+        200, "image/webp",
+        testing::terrariumTile(512, [&](int c, int r) { return ground(tx * 512 + c + 0.5, ty * 512 + r + 0.5) + 0.5; }),
+        ""};
   };
-  auto service = patientService({"http://terrain.test", "http://ea.test", [&](const std::string& url) {
-                                      return url.starts_with("http://ea.test") ? wcs(url) : terrain(url);
-                                    }, {}});
-  const ReliefAnswer answer =
-      service->answer("/pro/hillshade/" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".webp");
+  auto service = patientService(
+      {"http://terrain.test",
+       "http://ea.test",
+       [&](const std::string& url) { return url.starts_with("http://ea.test") ? wcs(url) : terrain(url); },
+       {}});
+  const ReliefAnswer answer = service->answer("/pro/hillshade/" + std::to_string(z) + "/" + std::to_string(x) + "/" +
+                                              std::to_string(y) + ".webp");
   ASSERT_EQ(answer.status, 200);
   EXPECT_GT(terrainCalls, 0) << "the terrain filled in past the cut";
   int width = 0, height = 0;
-  std::uint8_t* rgba = WebPDecodeRGBA(reinterpret_cast<const std::uint8_t*>(answer.body.data()), answer.body.size(),
-                                      &width, &height);
+  std::uint8_t* rgba =
+      WebPDecodeRGBA(reinterpret_cast<const std::uint8_t*>(answer.body.data()), answer.body.size(), &width, &height);
   ASSERT_NE(rgba, nullptr);
   ASSERT_EQ(width, 256);
   int transparent = 0;

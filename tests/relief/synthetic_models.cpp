@@ -1,8 +1,8 @@
 #include "synthetic_models.h"
 
-#include <gdal.h>
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
+#include <gdal.h>
 #include <ogr_srs_api.h>
 #include <webp/encode.h>
 

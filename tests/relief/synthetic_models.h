@@ -16,9 +16,9 @@ namespace corvane::relief::testing {
 inline double earthworks(double x, double y) {
   double z = 50.0 + 0.03 * x + 0.02 * y;
   const double r2 = (x - 20) * (x - 20) + (y + 10) * (y + 10);
-  z += 1.5 * std::exp(-r2 / (2 * 6.0 * 6.0));               // barrow
-  const double d = std::fabs(x + y * 0.3 + 25);             // distance-ish from the ditch line
-  z -= 1.0 * std::exp(-d * d / (2 * 1.5 * 1.5));            // ditch
+  z += 1.5 * std::exp(-r2 / (2 * 6.0 * 6.0));                 // barrow
+  const double d = std::fabs(x + y * 0.3 + 25);               // distance-ish from the ditch line
+  z -= 1.0 * std::exp(-d * d / (2 * 1.5 * 1.5));              // ditch
   z += 0.6 * std::exp(-(d - 4) * (d - 4) / (2 * 2.0 * 2.0));  // its bank
   return z;
 }

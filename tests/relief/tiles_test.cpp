@@ -24,19 +24,19 @@ TEST(TilePath, OnlyWellFormedTilesOfTheFiveViewsAtZoom14To17) {
       {"/pro/svf/16/32316/21958.webp", true},
       {"/pro/hillshade/14/0/0.webp", true},
       {"/pro/combined/17/131071/131071.webp", true},
-      {"/pro/slrm/13/4000/2700.webp", false},      // below the zooms we make
-      {"/pro/slrm/18/4000/2700.webp", false},      // above them
-      {"/pro/detail/14/16384/0.webp", false},      // column off the grid
+      {"/pro/slrm/13/4000/2700.webp", false},  // below the zooms we make
+      {"/pro/slrm/18/4000/2700.webp", false},  // above them
+      {"/pro/detail/14/16384/0.webp", false},  // column off the grid
       {"/pro/detail/14/-1/0.webp", false},
       {"/pro/detail/14/+1/0.webp", false},
-      {"/pro/openness/15/1/1.webp", false},         // not one of the views
+      {"/pro/openness/15/1/1.webp", false},  // not one of the views
       {"/pro/svf/15/1/1.png", false},
       {"/pro/svf/15/1/1/2.webp", false},
       {"/pro/svf/15/1.webp", false},
       {"/pro/svf/15/99999999999/1.webp", false},
       {"/pro/svf/15/1x/1.webp", false},
       {"/pro/", false},
-      {"/pro/svf/15/01/1.webp", false},            // one address per tile
+      {"/pro/svf/15/01/1.webp", false},  // one address per tile
       {"/pro/svf/15/1/00.webp", false},
       {"/pro/svf/015/1/1.webp", false},
       {"/pro/svf/15/-0/1.webp", false},
@@ -56,8 +56,8 @@ class ModelSource : public ElevationSource {
       for (int c = 0; c < w.width; ++c) {
         const double gx = double(w.x0 + c) + 0.5, gy = double(w.y0 + r) + 0.5;
         const double metres = pixelGroundSize(w.z, gy);
-        grid.z[r * w.width + c] = float(testing::earthworks(std::fmod(gx, 512.0) * metres - 150,
-                                                            -std::fmod(gy, 512.0) * metres + 150));
+        grid.z[r * w.width + c] =
+            float(testing::earthworks(std::fmod(gx, 512.0) * metres - 150, -std::fmod(gy, 512.0) * metres + 150));
       }
     return FillResult::Filled;
   }

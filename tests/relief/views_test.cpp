@@ -26,8 +26,8 @@ std::vector<std::uint8_t> readByteRaster(const std::string& path, int& width, in
   width = GDALGetRasterXSize(ds);
   height = GDALGetRasterYSize(ds);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height);
-  if (GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, width, height, out.data(), width, height, GDT_Byte, 0,
-                   0) != CE_None)
+  if (GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, width, height, out.data(), width, height, GDT_Byte, 0, 0) !=
+      CE_None)
     out.clear();
   GDALClose(ds);
   return out;
@@ -49,7 +49,8 @@ class ShadeAgainstGdaldem : public ::testing::TestWithParam<GdaldemCase> {};
 TEST_P(ShadeAgainstGdaldem, InteriorWithinOneGreyLevel) {
   const GdaldemCase& c = GetParam();
   const int size = 120;
-  const ElevationGrid grid = modelGrid(size, c.cell, [](double x, double y) { return earthworks(x * 1.5, y * 1.5) * 4; });
+  const ElevationGrid grid =
+      modelGrid(size, c.cell, [](double x, double y) { return earthworks(x * 1.5, y * 1.5) * 4; });
   const fs::path dir = fs::temp_directory_path() / ("corvane-gdaldem-" + std::string(c.name));
   fs::create_directories(dir);
   const std::string in = testing::writeAsciiGrid(grid, (dir / "model.asc").string());
@@ -167,7 +168,8 @@ TEST(LocalRelief, MoundRisesAndDitchSinksAboveTheirTrend) {
     double height;  // + mound, - ditch
     bool linear;
   };
-  for (const Feature& feature : {Feature{"mound", 1.2, false}, Feature{"ditch", -0.8, true}, Feature{"bank", 0.5, true}}) {
+  for (const Feature& feature :
+       {Feature{"mound", 1.2, false}, Feature{"ditch", -0.8, true}, Feature{"bank", 0.5, true}}) {
     const ElevationGrid g = modelGrid(121, 1.0, [&](double x, double y) {
       const double d2 = feature.linear ? x * x : x * x + y * y;
       return 80.0 + 0.05 * x - 0.04 * y + feature.height * std::exp(-d2 / (2 * 2.5 * 2.5));

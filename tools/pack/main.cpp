@@ -38,9 +38,8 @@ int main(int argc, char** argv) {
   }
   try {
     corvane::pack::Summary s = corvane::pack::packPage(options);
-    std::printf("corvane-pack: %zu files, %zu stored (%zu compressed now), %.1f MB -> %.1f MB%s\n",
-                s.files, s.stored, s.compressedNow, s.rawBytes / 1e6, s.storedBytes / 1e6,
-                s.changed ? "" : " (unchanged)");
+    std::printf("corvane-pack: %zu files, %zu stored (%zu compressed now), %.1f MB -> %.1f MB%s\n", s.files, s.stored,
+                s.compressedNow, s.rawBytes / 1e6, s.storedBytes / 1e6, s.changed ? "" : " (unchanged)");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "corvane-pack: %s\n", e.what());
     return 1;

@@ -26,8 +26,7 @@ std::string readFile(const fs::path& path) {
 // Rewrites a file only when its content differs, keeping its time stamp otherwise.
 bool writeIfChanged(const fs::path& path, const std::string& content) {
   std::error_code ec;
-  if (fs::exists(path, ec) && fs::file_size(path, ec) == content.size() && readFile(path) == content)
-    return false;
+  if (fs::exists(path, ec) && fs::file_size(path, ec) == content.size() && readFile(path) == content) return false;
   fs::path tmp = path;
   tmp += ".tmp";
   {
@@ -138,7 +137,9 @@ Summary packPage(const Options& options) {
   if (!options.cacheDir.empty()) fs::create_directories(options.cacheDir);
   fs::create_directories(options.outDir);
 
-  struct Stored { std::size_t offset, length; };
+  struct Stored {
+    std::size_t offset, length;
+  };
   std::unordered_map<std::string, Stored> byDigest;  // de-duplication of identical files
   std::string blob;
   std::ostringstream entries;
@@ -182,8 +183,8 @@ Summary packPage(const Options& options) {
   for (const std::string& d : scriptDigests) table << "    " << cppLiteral(d) << ",\n";
   table << "    \"\",\n};\n}  // namespace\n\n"
            "corvane::AssetTable corvane::embeddedAssets() {\n"
-        << "  return corvane::AssetTable({kEntries, " << summary.files << "}, {kScriptDigests, "
-        << scriptDigests.size() << "});\n}\n";
+        << "  return corvane::AssetTable({kEntries, " << summary.files << "}, {kScriptDigests, " << scriptDigests.size()
+        << "});\n}\n";
 
   const fs::path blobPath = fs::absolute(options.outDir / "page-blob.bin");
   std::string assembly =
@@ -193,7 +194,9 @@ Summary packPage(const Options& options) {
       "  .type corvane_page_blob, @object\n"
       "  .balign 16\n"
       "corvane_page_blob:\n"
-      "  .incbin \"" + blobPath.generic_string() + "\"\n"
+      "  .incbin \"" +
+      blobPath.generic_string() +
+      "\"\n"
       "  .byte 0\n"
       "  .size corvane_page_blob, . - corvane_page_blob\n"
       "  .section .note.GNU-stack,\"\",@progbits\n";

@@ -11,7 +11,7 @@ namespace corvane::pack {
 struct Options {
   std::vector<std::filesystem::path> roots;  // later roots override earlier ones
   std::filesystem::path outDir;
-  std::filesystem::path cacheDir;            // compressed files by content digest; optional
+  std::filesystem::path cacheDir;  // compressed files by content digest; optional
 };
 
 struct Summary {
@@ -26,9 +26,9 @@ struct Summary {
 Summary packPage(const Options& options);
 
 // Helpers shared with the tests.
-std::string sha256(const std::string& bytes);           // raw 32-byte digest
+std::string sha256(const std::string& bytes);  // raw 32-byte digest
 std::string base64(const std::string& bytes);
-std::string brotliCompress(const std::string& bytes);   // quality 11
+std::string brotliCompress(const std::string& bytes);  // quality 11
 bool isScriptFile(const std::filesystem::path& path);
 
 }  // namespace corvane::pack

@@ -32,7 +32,7 @@
 
   let storage = null;
   try { storage = window.localStorage; } catch (e) { storage = null; }
-  let storedText = null;
+  let storedText;
   try { storedText = storage ? storage.getItem(STORE_KEY) : null; } catch (e) { storedText = null; }
   let stored = P.readStored(storedText);
 

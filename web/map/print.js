@@ -54,7 +54,6 @@
     dialog.querySelector('.ps-preview').alt = t('print.previewAlt');
   }
 
-  function hide() { if (dialog) dialog.hidden = true; }
 
   function buildDialog() {
     dialog = sheet({ id: 'printSheet',

@@ -98,7 +98,7 @@
         // Otherwise a place passes only when it lies inside a place named exactly by the
         // qualifier (a town's suburb, an island's village), never merely near a namesake.
         if (compact(qualifier).length >= 3) {
-          let anchors = [];
+          let anchors;
           try {
             anchors = (await nameSearch(qualifier, centre, 6, Object.assign({}, options, { fuzzy: false, errors: null }))).results
               .filter((a) => a.level === 3);

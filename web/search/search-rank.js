@@ -7,7 +7,7 @@
   const { record, parts } = window.CVUtil.module('CVSearch');
   const {
     LARGE, MAX_NAME, PREFERRED, ROOTS, SETTLEMENTS, US_STATES, WATERCOURSES, compactKey: compact, kindKey,
-    normName: norm, readIndex, readJSON, readShard, rootState, roots, sameRecord, shardKey, specific, tr,
+    normName: norm, readIndex, readJSON, readShard, rootState, sameRecord, shardKey, specific, tr,
   } = parts;
 
   // ---------------------------------------------------------------- matching and ranking

@@ -50,14 +50,14 @@
   // The label is plain text, or a translation entry ({ key, params }) so that the
   // second line follows a later change of language.
   function coordItem(lat, lon, precision, label) {
-    const text = `${String(round5(lat))  }, ${  String(round5(lon))}`;
+    const text = `${String(round5(lat))}, ${String(round5(lon))}`;
     const first = !label ? { key: 'search.latLon' } : typeof label === 'string' ? { text: label } : label;
     const description = [first];
     const ref = osGridRef(lat, lon);
     if (ref) description.push({ key: 'search.osGrid', params: { ref } });
     const item = {
       type: 'coords', title: text, value: text,
-      short: `${fixed4(lat)  }, ${  fixed4(lon)}`,
+      short: `${fixed4(lat)}, ${fixed4(lon)}`,
       sub: '', description,
       lon, lat, zoom: coordZoom(precision), kind: 'coords'
     };
@@ -90,7 +90,7 @@
   // ---------------------------------------------------------------- decimal and DMS reader
 
   const NUMBER = '[-+]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)';
-  const DECIMAL_PAIR = new RegExp(`^(${  NUMBER  })(?:\\s*[,;]\\s*|\\s+)(${  NUMBER  })$`);
+  const DECIMAL_PAIR = new RegExp(`^(${NUMBER})(?:\\s*[,;]\\s*|\\s+)(${NUMBER})$`);
   const DECIMAL_COMMAS = /^([-+]?\d{1,3}),(\d+)(?:\s*;\s*|\s+)([-+]?\d{1,3}),(\d+)$/;
   const DMS_TOKEN = /-?\d+(?:\.\d+)?|[NSEW°'",;/]|\s+|[\s\S]/g;
 

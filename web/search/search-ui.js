@@ -398,7 +398,7 @@
   });
 
   pasteBtn.addEventListener('click', async () => {
-    let pasted = '';
+    let pasted;
     try { pasted = await navigator.clipboard.readText(); } catch (e) { pasted = ''; }
     input.focus();
     pasted = typeof pasted === 'string' ? pasted.trim() : '';

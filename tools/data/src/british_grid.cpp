@@ -27,39 +27,39 @@ constexpr const char* kPipeline =
 }  // namespace
 
 struct BritishGrid::Impl {
-    PJ_CONTEXT* ctx = nullptr;
-    PJ* op = nullptr;
+  PJ_CONTEXT* ctx = nullptr;
+  PJ* op = nullptr;
 };
 
 BritishGrid::BritishGrid() : impl_(new Impl) {
-    impl_->ctx = proj_context_create();
-    if (impl_->ctx) {
-        proj_context_set_enable_network(impl_->ctx, 0);
-        impl_->op = proj_create(impl_->ctx, kPipeline);
-    }
-    if (!impl_->op) {
-        std::string why = impl_->ctx ? proj_context_errno_string(impl_->ctx, proj_context_errno(impl_->ctx)) : "no context";
-        if (impl_->ctx) proj_context_destroy(impl_->ctx);
-        delete impl_;
-        throw std::runtime_error("PROJ cannot set up the British National Grid transformation: " + why);
-    }
+  impl_->ctx = proj_context_create();
+  if (impl_->ctx) {
+    proj_context_set_enable_network(impl_->ctx, 0);
+    impl_->op = proj_create(impl_->ctx, kPipeline);
+  }
+  if (!impl_->op) {
+    std::string why = impl_->ctx ? proj_context_errno_string(impl_->ctx, proj_context_errno(impl_->ctx)) : "no context";
+    if (impl_->ctx) proj_context_destroy(impl_->ctx);
+    delete impl_;
+    throw std::runtime_error("PROJ cannot set up the British National Grid transformation: " + why);
+  }
 }
 
 BritishGrid::~BritishGrid() {
-    proj_destroy(impl_->op);
-    proj_context_destroy(impl_->ctx);
-    delete impl_;
+  proj_destroy(impl_->op);
+  proj_context_destroy(impl_->ctx);
+  delete impl_;
 }
 
 LonLat BritishGrid::toWgs84(double easting, double northing) const {
-    if (!std::isfinite(easting) || !std::isfinite(northing))
-        throw std::runtime_error("British National Grid position is not a number");
-    PJ_COORD in = proj_coord(easting, northing, 0, 0);
-    PJ_COORD out = proj_trans(impl_->op, PJ_FWD, in);
-    if (!std::isfinite(out.lpz.lam) || !std::isfinite(out.lpz.phi) || out.xyzt.x == HUGE_VAL)
-        throw std::runtime_error("PROJ cannot transform easting " + std::to_string(easting) + ", northing " +
-                                 std::to_string(northing));
-    return {out.lpz.lam, out.lpz.phi};
+  if (!std::isfinite(easting) || !std::isfinite(northing))
+    throw std::runtime_error("British National Grid position is not a number");
+  PJ_COORD in = proj_coord(easting, northing, 0, 0);
+  PJ_COORD out = proj_trans(impl_->op, PJ_FWD, in);
+  if (!std::isfinite(out.lpz.lam) || !std::isfinite(out.lpz.phi) || out.xyzt.x == HUGE_VAL)
+    throw std::runtime_error("PROJ cannot transform easting " + std::to_string(easting) + ", northing " +
+                             std::to_string(northing));
+  return {out.lpz.lam, out.lpz.phi};
 }
 
 }  // namespace corvane::data

@@ -4,22 +4,22 @@
 namespace corvane::data {
 
 struct LonLat {
-    double lon, lat;
+  double lon, lat;
 };
 
 class BritishGrid {
-public:
-    BritishGrid();
-    ~BritishGrid();
-    BritishGrid(const BritishGrid&) = delete;
-    BritishGrid& operator=(const BritishGrid&) = delete;
+ public:
+  BritishGrid();
+  ~BritishGrid();
+  BritishGrid(const BritishGrid&) = delete;
+  BritishGrid& operator=(const BritishGrid&) = delete;
 
-    // Throws std::runtime_error when PROJ cannot transform the point.
-    LonLat toWgs84(double easting, double northing) const;
+  // Throws std::runtime_error when PROJ cannot transform the point.
+  LonLat toWgs84(double easting, double northing) const;
 
-private:
-    struct Impl;
-    Impl* impl_;
+ private:
+  struct Impl;
+  Impl* impl_;
 };
 
 }  // namespace corvane::data

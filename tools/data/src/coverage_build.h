@@ -9,9 +9,9 @@
 namespace corvane::data {
 
 struct CoverageSources {
-    std::string countries;    // world-atlas countries-10m.json (Natural Earth 1:10m)
-    std::string usStates;     // us-atlas states-10m.json (US Census)
-    std::string franceOutline;  // metropolitan France, GeoJSON (IGN Admin Express)
+  std::string countries;      // world-atlas countries-10m.json (Natural Earth 1:10m)
+  std::string usStates;       // us-atlas states-10m.json (US Census)
+  std::string franceOutline;  // metropolitan France, GeoJSON (IGN Admin Express)
 };
 
 // Names of the modules this builder writes, in page load order.

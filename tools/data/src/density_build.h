@@ -11,20 +11,20 @@ namespace corvane::data {
 constexpr int kDensityThreshold = 5;
 
 enum class DensityKind {
-    EnglandDesignations,  // National Heritage List for England scheduled monuments (ListEntry)
-    WalesSites,           // NMRW terrestrial sites from the Welsh Government WFS (nprn)
+  EnglandDesignations,  // National Heritage List for England scheduled monuments (ListEntry)
+  WalesSites,           // NMRW terrestrial sites from the Welsh Government WFS (nprn)
 };
 
 struct DensityBuild {
-    DensityKind kind = DensityKind::EnglandDesignations;
-    std::string source;
-    std::filesystem::path out;  // heat/monuments-en.json or heat/sites-wales.json
-    std::string snapshot;       // build date, YYYY-MM-DD
-    std::function<void(const std::string&)> progress = [](const std::string&) {};
+  DensityKind kind = DensityKind::EnglandDesignations;
+  std::string source;
+  std::filesystem::path out;  // heat/monuments-en.json or heat/sites-wales.json
+  std::string snapshot;       // build date, YYYY-MM-DD
+  std::function<void(const std::string&)> progress = [](const std::string&) {};
 };
 
 struct DensitySummary {
-    size_t records = 0, excluded = 0, cells = 0, bytes = 0;
+  size_t records = 0, excluded = 0, cells = 0, bytes = 0;
 };
 
 DensitySummary buildDensity(const DensityBuild& build);

@@ -9,27 +9,27 @@
 namespace corvane::data {
 
 class Geos {
-public:
-    Geos();
-    ~Geos();
-    Geos(const Geos&) = delete;
-    Geos& operator=(const Geos&) = delete;
+ public:
+  Geos();
+  ~Geos();
+  Geos(const Geos&) = delete;
+  Geos& operator=(const Geos&) = delete;
 
-    GEOSContextHandle_t handle() const { return handle_; }
-    // Throws with the last message GEOS reported, naming the step that failed.
-    [[noreturn]] void fail(const std::string& step) const;
+  GEOSContextHandle_t handle() const { return handle_; }
+  // Throws with the last message GEOS reported, naming the step that failed.
+  [[noreturn]] void fail(const std::string& step) const;
 
-private:
-    static void rememberError(const char* message, void* self);
-    GEOSContextHandle_t handle_;
-    std::string lastError_;
+ private:
+  static void rememberError(const char* message, void* self);
+  GEOSContextHandle_t handle_;
+  std::string lastError_;
 };
 
 struct GeomDeleter {
-    GEOSContextHandle_t handle = nullptr;
-    void operator()(GEOSGeometry* g) const {
-        if (g) GEOSGeom_destroy_r(handle, g);
-    }
+  GEOSContextHandle_t handle = nullptr;
+  void operator()(GEOSGeometry* g) const {
+    if (g) GEOSGeom_destroy_r(handle, g);
+  }
 };
 using GeomPtr = std::unique_ptr<GEOSGeometry, GeomDeleter>;
 

@@ -7,14 +7,14 @@
 namespace corvane::data {
 
 struct HillfortBuild {
-    std::string source;         // our point list, or the atlas's full export
-    std::filesystem::path out;
-    std::string snapshot;       // YYYY-MM-DD
-    std::string sourceAddress;  // where the copy came from
+  std::string source;  // our point list, or the atlas's full export
+  std::filesystem::path out;
+  std::string snapshot;       // YYYY-MM-DD
+  std::string sourceAddress;  // where the copy came from
 };
 
 struct HillfortSummary {
-    size_t features = 0, withStatus = 0, bytes = 0;
+  size_t features = 0, withStatus = 0, bytes = 0;
 };
 
 // Two layouts are read, told apart by their header:

@@ -14,9 +14,9 @@
 namespace corvane::data {
 
 struct HistoryTile {
-    int z = 0, x = 0, y = 0;
-    std::vector<std::uint8_t> png;
-    double validPixelFraction = 0;
+  int z = 0, x = 0, y = 0;
+  std::vector<std::uint8_t> png;
+  double validPixelFraction = 0;
 };
 
 // Lower-case hex SHA-256 of bytes.
@@ -27,9 +27,9 @@ std::string sha256Hex(const std::string& bytes);
 // `entry`, `confidence`, `minzoom`, `maxzoom`, and `sheets` in merge order, each with `file`
 // (a GeoTIFF, relative to `baseDir`) and `frame` (the map frame: a ring of [lon, lat] points).
 struct HistoryPack {
-    nlohmann::ordered_json manifest, entry, confidence;
-    std::string indexText;
-    std::vector<HistoryTile> tiles;
+  nlohmann::ordered_json manifest, entry, confidence;
+  std::string indexText;
+  std::vector<HistoryTile> tiles;
 };
 HistoryPack buildHistoryPack(const nlohmann::ordered_json& description, const std::string& baseDir,
                              const std::function<void(const std::string&)>& log);

@@ -14,22 +14,22 @@ using LonLat = std::pair<double, double>;
 using Polyline = std::vector<LonLat>;
 
 class LandGrid {
-public:
-    // `grow` cells of sea next to land count as land, so a road along the shore is not cut
-    // where the grid's cells straddle the shoreline. `exclude` ([west, south, east, north])
-    // is a box whose land does not count (the island of Ireland).
-    static LandGrid read(const std::string& path, int grow, const std::vector<double>& exclude);
+ public:
+  // `grow` cells of sea next to land count as land, so a road along the shore is not cut
+  // where the grid's cells straddle the shoreline. `exclude` ([west, south, east, north])
+  // is a box whose land does not count (the island of Ireland).
+  static LandGrid read(const std::string& path, int grow, const std::vector<double>& exclude);
 
-    bool land(double lon, double lat) const;
-    // The runs of `line` on land, cut where it leaves the land, to a tenth of a cell.
-    std::vector<Polyline> clip(const Polyline& line) const;
-    // Metres of `line` on land, to a tenth of a cell.
-    double metresOnLand(const Polyline& line) const;
+  bool land(double lon, double lat) const;
+  // The runs of `line` on land, cut where it leaves the land, to a tenth of a cell.
+  std::vector<Polyline> clip(const Polyline& line) const;
+  // Metres of `line` on land, to a tenth of a cell.
+  double metresOnLand(const Polyline& line) const;
 
-private:
-    int width_ = 0, height_ = 0;
-    double west_ = 0, north_ = 0, dx_ = 0, dy_ = 0;  // dy_ is negative: rows run south
-    std::vector<uint8_t> cells_;
+ private:
+  int width_ = 0, height_ = 0;
+  double west_ = 0, north_ = 0, dx_ = 0, dy_ = 0;  // dy_ is negative: rows run south
+  std::vector<uint8_t> cells_;
 };
 
 // Great-circle metres between two positions (mean Earth radius).

@@ -11,14 +11,14 @@
 namespace corvane::data {
 
 struct MonumentBuild {
-    std::string source;            // the official download (Shapefile, zip or GeoJSON)
-    std::filesystem::path out;     // the folder to write (monuments/ or monuments-wales/)
-    std::string date;              // release date of the source, YYYY-MM-DD
-    // Benchmark sets: copies of the source's monuments spread over this many cells of
-    // England until there are this many monuments (0: the source as it is).
-    size_t copiesTo = 0;
-    size_t copyCells = 1864;
-    std::function<void(const std::string&)> progress = [](const std::string&) {};
+  std::string source;         // the official download (Shapefile, zip or GeoJSON)
+  std::filesystem::path out;  // the folder to write (monuments/ or monuments-wales/)
+  std::string date;           // release date of the source, YYYY-MM-DD
+  // Benchmark sets: copies of the source's monuments spread over this many cells of
+  // England until there are this many monuments (0: the source as it is).
+  size_t copiesTo = 0;
+  size_t copyCells = 1864;
+  std::function<void(const std::string&)> progress = [](const std::string&) {};
 };
 
 FolderSummary buildEnglandMonuments(const MonumentBuild& build);

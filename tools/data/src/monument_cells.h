@@ -17,35 +17,35 @@ namespace corvane::data {
 constexpr double kMonumentCell = 0.1;
 constexpr double kMonumentPad = 0.0015;
 
-using LonLatRing = std::vector<LonLat>;           // closed: first point repeated last
-using LonLatPolygon = std::vector<LonLatRing>;    // outline, then holes
+using LonLatRing = std::vector<LonLat>;         // closed: first point repeated last
+using LonLatPolygon = std::vector<LonLatRing>;  // outline, then holes
 
 struct Monument {
-    nlohmann::json entry;  // list entry number, or "cadw:" text
-    std::string name;
-    std::vector<LonLatPolygon> polygons;
-    bool fullPrecision = false;  // written with every digit instead of the folder's decimals
+  nlohmann::json entry;  // list entry number, or "cadw:" text
+  std::string name;
+  std::vector<LonLatPolygon> polygons;
+  bool fullPrecision = false;  // written with every digit instead of the folder's decimals
 };
 
 struct CellKey {
-    int x, y;
-    auto operator<=>(const CellKey&) const = default;
+  int x, y;
+  auto operator<=>(const CellKey&) const = default;
 };
 
 // The cells whose square, grown by `pad` on every side, meets the box (edges touching count).
-std::vector<CellKey> cellsMeeting(double west, double south, double east, double north,
-                                  double cell = kMonumentCell, double pad = kMonumentPad);
+std::vector<CellKey> cellsMeeting(double west, double south, double east, double north, double cell = kMonumentCell,
+                                  double pad = kMonumentPad);
 
 std::string cellName(const CellKey& key);
 
 struct MonumentFolder {
-    std::string date;
-    int decimals = 5;
-    nlohmann::ordered_json extra;  // index fields after `cells`, in order
+  std::string date;
+  int decimals = 5;
+  nlohmann::ordered_json extra;  // index fields after `cells`, in order
 };
 
 struct FolderSummary {
-    size_t monuments = 0, records = 0, cells = 0, bytes = 0;
+  size_t monuments = 0, records = 0, cells = 0, bytes = 0;
 };
 
 // Writes index.json and the cell files into `dir` (emptied of earlier .json files first).

@@ -14,8 +14,7 @@ namespace corvane::data {
 // `geonamesPath`: GB.zip or GB.txt (may be empty); `parksPath`: the national parks GeoJSON (may be
 // empty). Returns the sources it read, in that order.
 std::vector<SourceInfo> readNaturalFeatures(const std::string& geonamesPath, const std::string& parksPath,
-                                            NameIndex& index, SourceCounts& geonamesCounts,
-                                            SourceCounts& parkCounts);
+                                            NameIndex& index, SourceCounts& geonamesCounts, SourceCounts& parkCounts);
 
 // Other names from a GeoNames alternatenames field that a reader of the six languages may type:
 // Latin script only, no codes or links, none repeating `main` or each other, at most `limit`.

@@ -11,11 +11,11 @@
 namespace corvane::data {
 
 struct RingSetScript {
-    std::string global;     // data record, e.g. US_LOWER48
-    std::string predicate;  // page function, e.g. inUSLower48
-    bool indexed = true;    // per-ring boxes computed at load
-    int decimals = 4;
-    std::vector<std::string> about;  // header comment: what the outline is and where it came from
+  std::string global;     // data record, e.g. US_LOWER48
+  std::string predicate;  // page function, e.g. inUSLower48
+  bool indexed = true;    // per-ring boxes computed at load
+  int decimals = 4;
+  std::vector<std::string> about;  // header comment: what the outline is and where it came from
 };
 
 // The module defines the set through CVRingSet.define, its rings packed (see packedRing).

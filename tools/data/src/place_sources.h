@@ -13,9 +13,9 @@ namespace corvane::data {
 
 // A populated place on the British National Grid, for labelling postcode centres.
 struct SettlementPoint {
-    std::string name;
-    std::string kind;  // place kind id
-    double easting, northing;
+  std::string name;
+  std::string kind;  // place kind id
+  double easting, northing;
 };
 
 // OS Open Names: the extract with a header row (one or more CSV members), or the official full

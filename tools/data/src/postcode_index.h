@@ -14,12 +14,12 @@
 namespace corvane::data {
 
 struct PostcodeFiles {
-    OrderedJson areas = OrderedJson::object();  // "ab" -> [districts, sectors, bytes]
-    std::size_t bytes = 0;
-    std::size_t districts = 0;
-    std::size_t sectors = 0;
-    std::string largestArea;
-    std::size_t largestBytes = 0;
+  OrderedJson areas = OrderedJson::object();  // "ab" -> [districts, sectors, bytes]
+  std::size_t bytes = 0;
+  std::size_t districts = 0;
+  std::size_t sectors = 0;
+  std::string largestArea;
+  std::size_t largestBytes = 0;
 };
 
 // A postcode split into outward code and inward code; false when the text is no full unit postcode.

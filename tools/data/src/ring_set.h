@@ -9,13 +9,13 @@
 namespace corvane::data {
 
 struct Bounds {
-    double west = 180, south = 90, east = -180, north = -90;
+  double west = 180, south = 90, east = -180, north = -90;
 };
 
 struct RingSet {
-    Bounds bbox;
-    std::vector<std::vector<double>> rings;  // lng, lat, lng, lat, ...; implicitly closed
-    size_t pointCount() const;
+  Bounds bbox;
+  std::vector<std::vector<double>> rings;  // lng, lat, lng, lat, ...; implicitly closed
+  size_t pointCount() const;
 };
 
 // Every shell and hole of the polygons, rounded to `decimals`, without repeated points or

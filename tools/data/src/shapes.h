@@ -9,17 +9,17 @@
 namespace corvane::data {
 
 struct Point {
-    double x;
-    double y;
+  double x;
+  double y;
 };
 using Ring = std::vector<Point>;  // open or closed; closed when built
 struct PolygonRings {
-    Ring shell;
-    std::vector<Ring> holes;
+  Ring shell;
+  std::vector<Ring> holes;
 };
 
 struct Box {
-    double west, south, east, north;
+  double west, south, east, north;
 };
 
 // A multipolygon from rings, repaired so later operations can trust it.
@@ -39,13 +39,13 @@ bool envelopesMeet(const Geos& geos, const GEOSGeometry* a, const GEOSGeometry* 
 // Scaled Mercator around one latitude: true metres and true angles there, so buffers
 // and tolerances mean what they say across an area the size of a country.
 class LocalProjection {
-public:
-    explicit LocalProjection(double centreLatitude);
-    GeomPtr toMetres(const Geos& geos, const GEOSGeometry* lonLat) const;
-    GeomPtr toDegrees(const Geos& geos, const GEOSGeometry* metres) const;
+ public:
+  explicit LocalProjection(double centreLatitude);
+  GeomPtr toMetres(const Geos& geos, const GEOSGeometry* lonLat) const;
+  GeomPtr toDegrees(const Geos& geos, const GEOSGeometry* metres) const;
 
-private:
-    double scale_;
+ private:
+  double scale_;
 };
 
 // The area grown by `metres` everywhere except over the land of `others`.
@@ -60,7 +60,8 @@ GeomPtr band(const Geos& geos, const GEOSGeometry* lines, double metres);
 
 // A band along the lines that reaches `inside` metres into the area and `outside` metres
 // beyond it.
-GeomPtr unevenBand(const Geos& geos, const GEOSGeometry* lines, const GEOSGeometry* area, double inside, double outside);
+GeomPtr unevenBand(const Geos& geos, const GEOSGeometry* lines, const GEOSGeometry* area, double inside,
+                   double outside);
 
 // Everything within `metres` of the area, in every direction.
 GeomPtr grow(const Geos& geos, const GEOSGeometry* area, double metres);

@@ -10,13 +10,13 @@
 namespace corvane::data {
 
 struct SourceCounts {
-    std::size_t rows = 0;
-    std::size_t records = 0;
-    std::map<std::string, std::size_t> skipped;
+  std::size_t rows = 0;
+  std::size_t records = 0;
+  std::map<std::string, std::size_t> skipped;
 
-    void skip(const std::string& reason) { ++skipped[reason]; }
-    std::size_t skippedTotal() const;
-    OrderedJson json() const;  // {"rows", "records", "skipped", "skipped_by_reason"}
+  void skip(const std::string& reason) { ++skipped[reason]; }
+  std::size_t skippedTotal() const;
+  OrderedJson json() const;  // {"rows", "records", "skipped", "skipped_by_reason"}
 };
 
 }  // namespace corvane::data

@@ -12,9 +12,9 @@
 namespace corvane::data {
 
 struct Feature {
-    std::string id;
-    std::string name;
-    GeomPtr shape;  // longitude/latitude, valid, polygons only
+  std::string id;
+  std::string name;
+  GeomPtr shape;  // longitude/latitude, valid, polygons only
 };
 
 // The polygon features of one object of a topology (for example "countries").

@@ -9,9 +9,9 @@
 namespace corvane::data {
 
 struct SwissYearsBuild {
-    std::string capabilities;  // a WMTS capabilities document; empty: the years known at release
-    std::filesystem::path out;
-    std::string snapshot;      // YYYY-MM-DD
+  std::string capabilities;  // a WMTS capabilities document; empty: the years known at release
+  std::filesystem::path out;
+  std::string snapshot;  // YYYY-MM-DD
 };
 
 extern const char* const kSiegfriedLayer;

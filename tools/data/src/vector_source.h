@@ -14,16 +14,16 @@ namespace corvane::data {
 enum class SourceCrs { BritishGrid, Wgs84 };
 
 struct SourceFeature {
-    long number = 0;  // 1-based position in the layer, for messages
-    std::map<std::string, std::string> fields;  // every attribute, as text; unset ones absent
-    GeomPtr geometry;                           // null when the feature has none
-    std::optional<std::string> field(const std::string& name) const;  // case-insensitive
+  long number = 0;                                                  // 1-based position in the layer, for messages
+  std::map<std::string, std::string> fields;                        // every attribute, as text; unset ones absent
+  GeomPtr geometry;                                                 // null when the feature has none
+  std::optional<std::string> field(const std::string& name) const;  // case-insensitive
 };
 
 struct SourceLayer {
-    std::string path;
-    SourceCrs crs = SourceCrs::BritishGrid;
-    long features = 0;
+  std::string path;
+  SourceCrs crs = SourceCrs::BritishGrid;
+  long features = 0;
 };
 
 // Calls `each` for every feature of the first layer. A `.zip` path is read inside the archive.

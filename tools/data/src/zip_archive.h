@@ -7,22 +7,22 @@
 namespace corvane::data {
 
 class ZipArchive {
-public:
-    explicit ZipArchive(const std::string& path);  // throws std::runtime_error naming the file
-    ~ZipArchive();
-    ZipArchive(const ZipArchive&) = delete;
-    ZipArchive& operator=(const ZipArchive&) = delete;
+ public:
+  explicit ZipArchive(const std::string& path);  // throws std::runtime_error naming the file
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
 
-    const std::string& path() const { return path_; }
-    // Member names in archive order (folders included, ending in "/").
-    const std::vector<std::string>& names() const { return names_; }
-    bool has(const std::string& name) const;
-    std::string read(const std::string& name) const;  // throws when missing or unreadable
+  const std::string& path() const { return path_; }
+  // Member names in archive order (folders included, ending in "/").
+  const std::vector<std::string>& names() const { return names_; }
+  bool has(const std::string& name) const;
+  std::string read(const std::string& name) const;  // throws when missing or unreadable
 
-private:
-    std::string path_;
-    void* zip_ = nullptr;  // null for a folder
-    std::vector<std::string> names_;
+ private:
+  std::string path_;
+  void* zip_ = nullptr;  // null for a folder
+  std::vector<std::string> names_;
 };
 
 // The whole content of a plain file, or throws naming it.
