@@ -3,7 +3,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { loadPage } from '../page-env.js';
+import { loadPage, webRoot } from '../page-env.js';
 
 const testConfig = JSON.parse(readFileSync(new URL('../../fixtures/config.test.json', import.meta.url), 'utf8'));
 const ORIGINS = testConfig.origins;
@@ -189,7 +189,7 @@ describe('built-in packs', () => {
         if (typeof c[0] !== 'number') { c.forEach(walk); return; }
         b[0] = Math.min(b[0], c[0]); b[1] = Math.min(b[1], c[1]); b[2] = Math.max(b[2], c[0]); b[3] = Math.max(b[3], c[1]);
       };
-      const data = JSON.parse(readFileSync(new URL('../../web/' + file, import.meta.url), 'utf8'));
+      const data = JSON.parse(readFileSync(webRoot + file, 'utf8'));
       for (const f of data.features) walk(f.geometry.coordinates);
       return b;
     };
@@ -318,7 +318,7 @@ describe('texts', () => {
   test('the pack notes say what the shipped files hold, in every language', () => {
     const window = loadLayers();
     const strings = (key) => LANGS.map((lang) => [lang, window.CVI18n.catalogues[lang].strings[key]]);
-    const shipped = (name) => JSON.parse(readFileSync(new URL('../../web/heat/' + name, import.meta.url), 'utf8'));
+    const shipped = (name) => JSON.parse(readFileSync(webRoot + 'heat/' + name, 'utf8'));
 
     // Roman roads: where the copy stops, and the shoreline it was clipped to (credited by name).
     const roads = shipped('roman-roads-gb.geojson');
