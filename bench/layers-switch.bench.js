@@ -1,6 +1,8 @@
 // Switching the hillforts and Roman roads packs on from cold, in the real window
 // (WebKitGTK under Xvfb): the time from the switch to the file fetched, parsed and
-// first drawn, for each pack, and the memory the two parsed files hold.
+// first drawn, for each pack, with the stages between (worker index, tiles, repaints),
+// the embedded file fetched with the map at rest, one repaint of the view, and the memory
+// the two parsed files hold.
 //
 //   CORVANE_BIN=build-test/corvane-maps xvfb-run -a node bench/layers-switch.bench.js [runs]
 //
@@ -34,9 +36,38 @@ const script = (switchOn) => `
   await new Promise((r) => setTimeout(r, 3000));
   await wait(() => ['hillforts', 'roman-roads-gb'].every((id) => CV.layers.available(CV.layers.registry.find((d) => d.id === id))));
   const out = {};
+  const median = (list) => list.sort((a, b) => a - b)[list.length >> 1];
+  if (${switchOn}) {
+    // One repaint of this view with nothing new in it: every step of a switch that waits
+    // for the map waits for one of these.
+    const frames = [];
+    for (let k = 0; k < 7; k++) {
+      const a = performance.now();
+      map.triggerRepaint();
+      await new Promise((r) => map.once('render', r));
+      frames.push(performance.now() - a);
+    }
+    out.idle = { frame: median(frames) };
+    await new Promise((r) => setTimeout(r, 1000)); // the map at rest again, as when a user switches
+  }
   if (${switchOn}) for (const id of ['hillforts', 'roman-roads-gb']) {
     const layer = 'pack-' + id;
     const t0 = performance.now();
+    // The worker's answers: the file indexed (metadata) and the last tile of the view made.
+    const stages = { renders: 0 };
+    const onData = (e) => {
+      if (e.sourceId !== layer) return;
+      if (e.sourceDataType === 'metadata' && !stages.indexed) stages.indexed = performance.now() - t0;
+      if (e.tile && !stages.firstTile) stages.firstTile = performance.now() - t0;
+      if (e.tile) stages.tiles = performance.now() - t0;
+    };
+    // The first repaint with some of the pack on screen, before the view's last tile is in.
+    const onRender = () => {
+      stages.renders++;
+      if (stages.firstTile && !stages.shown && map.queryRenderedFeatures({ layers: [layer] }).length) stages.shown = performance.now() - t0;
+    };
+    map.on('sourcedata', onData);
+    map.on('render', onRender);
     CV.layers.setEnabled(id, true);
     let added = 0;
     while (!(map.getLayer(layer) && map.isSourceLoaded(layer))) {
@@ -46,8 +77,22 @@ const script = (switchOn) => `
     }
     await frame();
     const t1 = performance.now();
+    map.off('sourcedata', onData);
+    map.off('render', onRender);
     const measure = (kind) => { const m = performance.getEntriesByType('measure').find((e) => e.name === 'cv-layers-' + kind + ' heat/' + id + '.geojson'); return m ? m.duration : null; };
-    out[id] = { total: t1 - t0, added, fetch: measure('fetch'), parse: measure('parse'), drawn: map.queryRenderedFeatures({ layers: [layer] }).length };
+    out[id] = { total: t1 - t0, added, fetch: measure('fetch'), parse: measure('parse'), ...stages, drawn: map.queryRenderedFeatures({ layers: [layer] }).length };
+  }
+  if (${switchOn}) {
+    // The embedded file on its own, with the map at rest: the scheme's share of a switch.
+    // Last, so its garbage does not fall into a switch.
+    const fetches = [];
+    for (let k = 0; k < 5; k++) {
+      const a = performance.now();
+      await fetch('heat/hillforts.geojson', { cache: 'no-store' }).then((r) => r.text());
+      fetches.push(performance.now() - a);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    out.idle.fetch = median(fetches);
   }
   await new Promise((r) => setTimeout(r, 1500));
   return out;`;
@@ -142,8 +187,8 @@ const providers = (await Promise.all([
   fakeServer('terrain', (req, res) => send(res, 'image/png', terrainTile())),
 ].map(optional))).filter(Boolean);
 
-const runs = { hillforts: [], 'roman-roads-gb': [] };
-const chromiumRuns = { hillforts: [], 'roman-roads-gb': [] };
+const runs = { hillforts: [], 'roman-roads-gb': [], idle: [] };
+const chromiumRuns = { hillforts: [], 'roman-roads-gb': [], idle: [] };
 const rssOn = [];
 const rssOff = [];
 for (let i = 0; i < RUNS; i++) {
@@ -157,17 +202,22 @@ for (let i = 0; i < RUNS; i++) {
 const heap = await chromiumHeap();
 await Promise.all(providers.map((p) => p.close()));
 
+function report(all) {
+  const { idle, ...packs } = all;
+  const rest = (k) => median(idle.map((r) => r[k]));
+  console.log(`  map at rest: 1 MB embedded file fetched in ${ms(rest('fetch'))}; one repaint of the view ${ms(rest('frame'))}`);
+  for (const [id, list] of Object.entries(packs)) {
+    const pick = (k) => median(list.map((r) => r[k] || 0));
+    console.log(`  ${id.padEnd(15)} switch → first draw ${ms(pick('total'))} in ${pick('renders')} repaints: fetched ${ms(pick('fetch'))}, ` +
+      `parsed ${ms(pick('parse'))}, on the map at ${ms(pick('added'))}, indexed by the worker at ${ms(pick('indexed'))}, ` +
+      `tiles at ${ms(pick('firstTile'))}–${ms(pick('tiles'))}, first on screen at ${ms(pick('shown'))}; all runs: ${list.map((r) => r.total.toFixed(0)).join(', ')} ms; ` +
+      `features drawn in view: ${list[0].drawn}`);
+  }
+}
 console.log(`Switching packs on from cold in the real window, median of ${RUNS} runs (fresh user each):`);
-for (const [id, list] of Object.entries(runs)) {
-  const pick = (k) => median(list.map((r) => r[k] || 0));
-  console.log(`  ${id.padEnd(15)} switch → first draw ${ms(pick('total'))} (fetch ${ms(pick('fetch'))}, parse ${ms(pick('parse'))}, on the map after ${ms(pick('added'))}); ` +
-    `all runs: ${list.map((r) => r.total.toFixed(0)).join(', ')} ms; features drawn in view: ${list[0].drawn}`);
-}
+report(runs);
 console.log('The same in Chromium (served page, SwiftShader), for comparison:');
-for (const [id, list] of Object.entries(chromiumRuns)) {
-  const pick = (k) => median(list.map((r) => r[k] || 0));
-  console.log(`  ${id.padEnd(15)} switch → first draw ${ms(pick('total'))} (fetch ${ms(pick('fetch'))}, parse ${ms(pick('parse'))}, on the map after ${ms(pick('added'))})`);
-}
+report(chromiumRuns);
 const estimate = heap.characters.reduce((sum, n) => sum + 8 * n, 0);
 console.log('Memory of the two parsed files:');
 console.log(`  pack cache estimate (8 B a character of ${heap.characters.join(' + ')}): ${mib(estimate)} of the 24 MiB limit`);
