@@ -329,3 +329,28 @@ test('a tile saved for an area while the area is deleted leaves no record behind
     'save first': { results: ['ok', 'ok'], record: null },
   });
 });
+
+test('deleting an area drops only its own tiles, whatever lies between them in key order', async (t) => {
+  const { page } = await openTilePage(t);
+  const left = await page.evaluate(async () => {
+    const db = await CVUtil.module('CVOffline').parts.openTileDb();
+    // Area x's tiles interleaved with another area's, a shared one, one held by no area and
+    // one listing an area whose record is gone.
+    const held = { '0': ['x'], '1': ['y'], '2': ['x', 'y'], '3': ['x'], '4': [], '5': ['x'], '6': ['ghost'], '7': ['x'], '8': ['x'] };
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction(['tiles', 'areas'], 'readwrite');
+      for (const id of ['x', 'y']) tx.objectStore('areas').put({ id, name: id, done: true });
+      for (const [y, a] of Object.entries(held)) tx.objectStore('tiles').put({ k: `s/9/1/${y}`, a, d: new Uint8Array([Number(y)]).buffer, revision: y });
+      tx.oncomplete = resolve;
+      tx.onabort = () => reject(tx.error);
+    });
+    await CVUtil.module('CVOffline').parts.deleteAreaTiles('x');
+    const records = await new Promise((resolve) => { const req = db.transaction('tiles').objectStore('tiles').getAll(); req.onsuccess = () => resolve(req.result); });
+    const areas = await new Promise((resolve) => { const req = db.transaction('areas').objectStore('areas').getAllKeys(); req.onsuccess = () => resolve(req.result); });
+    return { tiles: records.map((r) => [r.k, r.a, new Uint8Array(r.d)[0]]), areas };
+  });
+  assert.deepEqual(left, {
+    tiles: [['s/9/1/1', ['y'], 1], ['s/9/1/2', ['y'], 2], ['s/9/1/4', [], 4], ['s/9/1/6', ['ghost'], 6]],
+    areas: ['y'],
+  });
+});

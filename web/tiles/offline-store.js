@@ -209,36 +209,55 @@
    * Deletes an area record and its tile memberships in one transaction; tiles
    * no other area holds are deleted.
    */
-  const DELETE_BATCH = 500;
-
   async function deleteAreaTiles(areaId) {
     noteWrite();
     const db = await openTileDb();
     return new Promise((resolve, reject) => {
       const tx = db.transaction(['tiles', 'areas'], 'readwrite');
       tx.objectStore('areas').delete(areaId);
-      // The area's tiles a batch at a time, each batch's changes sent at once: a step per tile
-      // made a 5,000-tile area take seconds. A batch read sees the earlier batches' changes.
+      // Keys only, and runs of neighbouring keys dropped as one range: a step per tile made a
+      // 5,000-tile area take seconds. A tile listed under any other area id is shared and
+      // keeps its record without this area.
       const tiles = tx.objectStore('tiles');
-      const nextBatch = () => {
-        const req = tiles.index('area').getAll(IDBKeyRange.only(areaId), DELETE_BATCH);
-        req.onsuccess = () => {
-          const batch = req.result || [];
-          if (!batch.length) return;
-          try {
-            for (const record of batch) {
-              const rest = (record.a || []).filter((id) => id !== areaId);
-              if (rest.length) tiles.put({ ...record, a: rest });
-              else tiles.delete(record.k);
+      const byArea = tiles.index('area');
+      const reads = [
+        tiles.getAllKeys(),
+        byArea.getAllKeys(IDBKeyRange.only(areaId)),
+        byArea.getAllKeys(IDBKeyRange.upperBound(areaId, true)),
+        byArea.getAllKeys(IDBKeyRange.lowerBound(areaId, true)),
+      ];
+      let waiting = reads.length;
+      // Plain callbacks, not promises, so every step runs while the transaction is active.
+      for (const read of reads) read.onsuccess = () => { if (--waiting === 0) dropOwnTiles(...reads.map((r) => r.result)); };
+      const dropOwnTiles = (all, own, below, above) => {
+        const shared = new Set([...below, ...above]);
+        const mine = new Set(own);
+        try {
+          let first = null;
+          let last = null;
+          const dropRun = () => { if (first !== null) tiles.delete(IDBKeyRange.bound(first, last)); first = null; };
+          // The store's keys come in key order, so a run between two kept keys holds only this area's tiles.
+          for (const key of all) {
+            if (!mine.has(key) || shared.has(key)) {
+              dropRun();
+              continue;
             }
-            nextBatch();
-          } catch (err) {
-            tx._cause = err;
-            tx.abort();
+            if (first === null) first = key;
+            last = key;
           }
-        };
+          dropRun();
+          for (const key of own) {
+            if (!shared.has(key)) continue;
+            tiles.get(key).onsuccess = (e) => {
+              const record = e.target.result;
+              if (record) tiles.put({ ...record, a: (record.a || []).filter((id) => id !== areaId) });
+            };
+          }
+        } catch (err) {
+          tx._cause = err;
+          tx.abort();
+        }
       };
-      nextBatch();
       tx.oncomplete = () => resolve();
       tx.onabort = () => reject(abortedBy(tx, 'Offline transaction aborted'));
     });
