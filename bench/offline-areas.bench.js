@@ -1,7 +1,8 @@
 // Offline areas in Chromium against local fake providers: planning a 25 km² area, the
 // longest gap between the map's frames while the four workers save an area (and while the
-// map pans the same way with nothing saving), tiles saved per second and the stored size
-// per km², and deleting an area of 5,000 tiles. Medians of RUNS.
+// map pans the same way with nothing saving, and while it saves with the map at rest), tiles
+// saved per second and the stored size per km², and deleting an area of 5,000 tiles.
+// Medians of RUNS.
 //
 //   xvfb-run -a node bench/offline-areas.bench.js [RUNS] [KM]
 //
@@ -57,12 +58,12 @@ async function measure(page, bbox, bigBbox) {
 
     // Saving, with the map panning all the while: the longest gap between frames, against the
     // same panning with nothing saving (each frame of a panning map is one full map draw).
-    const panWhile = async (work) => {
+    const panWhile = async (work, panning = true) => {
       const gaps = [];
       let last = performance.now(), busy = true;
       const tick = () => { const now = performance.now(); gaps.push(now - last); last = now; if (busy) requestAnimationFrame(tick); };
       requestAnimationFrame(tick);
-      const pan = setInterval(() => CV.map.panBy([gaps.length % 2 ? 60 : -60, 0], { duration: 900 }), 1000);
+      const pan = panning && setInterval(() => CV.map.panBy([gaps.length % 2 ? 60 : -60, 0], { duration: 900 }), 1000);
       const t0 = performance.now();
       const result = await work();
       const ms = performance.now() - t0;
@@ -81,6 +82,10 @@ async function measure(page, bbox, bigBbox) {
     out.done = saved.done;
     out.km2 = CVOffline.areaKm2(bbox);
     if (saved.id) await CVOffline.deleteArea(saved.id);
+    // The same save again with the map at rest: what the save alone holds the page for.
+    const still = await panWhile(() => CVOffline.saveArea(bbox, 'Bench', ['detail'], [], true, () => {}), false);
+    out.stillGapMs = still.longestGap;
+    if (still.result && still.result.id) await CVOffline.deleteArea(still.result.id);
 
     // Deleting an area of 5,000 tiles, written straight into the tile store.
     const { parts } = CVUtil.module('CVOffline');
@@ -119,7 +124,7 @@ for (let i = 0; i < RUNS; i++) {
     results.push(r);
     console.log(`run ${i + 1}: plan ${r.planMs.toFixed(1)} ms (${r.planJobs} tiles, ${r.planKm2.toFixed(1)} km²); save ${r.tiles} tiles in ` +
       `${(r.saveMs / 1000).toFixed(1)} s (${(r.tiles / (r.saveMs / 1000)).toFixed(1)} tiles/s, done ${r.done}), longest frame gap ` +
-      `${r.longestFrameGapMs.toFixed(0)} ms (panning alone ${r.panningAloneGapMs.toFixed(0)} ms), ${(r.bytes / 1e6 / r.km2).toFixed(2)} MB/km²; delete 5,000 tiles ${r.deleteMs.toFixed(0)} ms ` +
+      `${r.longestFrameGapMs.toFixed(0)} ms (panning alone ${r.panningAloneGapMs.toFixed(0)} ms, saving with the map at rest ${r.stillGapMs.toFixed(0)} ms), ${(r.bytes / 1e6 / r.km2).toFixed(2)} MB/km²; delete 5,000 tiles ${r.deleteMs.toFixed(0)} ms ` +
       `(${r.leftAfterDelete} left)`);
   } finally {
     for (const fn of cleanups.reverse()) await fn();
@@ -129,7 +134,8 @@ await Promise.all(servers.map((s) => s.close()));
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pick = (k) => median(results.map((r) => r[k]));
 console.log(`median of ${RUNS}: plan a 25 km² area ${pick('planMs').toFixed(1)} ms (limit 50); longest frame gap while saving ` +
-  `${pick('longestFrameGapMs').toFixed(0)} ms (limit 100; panning alone ${pick('panningAloneGapMs').toFixed(0)} ms); delete 5,000 tiles ${pick('deleteMs').toFixed(0)} ms (limit 2000); ` +
+  `${pick('longestFrameGapMs').toFixed(0)} ms (limit 100; panning alone ${pick('panningAloneGapMs').toFixed(0)} ms, saving with the map at rest ` +
+  `${pick('stillGapMs').toFixed(0)} ms); delete 5,000 tiles ${pick('deleteMs').toFixed(0)} ms (limit 2000); ` +
   `${median(results.map((r) => r.tiles / (r.saveMs / 1000))).toFixed(1)} tiles/s against the local fakes; ` +
   `${median(results.map((r) => r.bytes / 1e6 / r.km2)).toFixed(2)} MB stored per km² (fake tiles: small uniform PNGs and vector tiles)`);
 process.exit(0);
