@@ -82,9 +82,16 @@ async function measure(page, bbox, bigBbox) {
     out.done = saved.done;
     out.km2 = CVOffline.areaKm2(bbox);
     if (saved.id) await CVOffline.deleteArea(saved.id);
-    // The same save again with the map at rest: what the save alone holds the page for.
+    // The same save again with the map at rest (its last pan drawn): what the save alone holds the page for.
+    if (!CV.map.loaded()) await new Promise((r) => CV.map.once('idle', r));
+    await new Promise((r) => setTimeout(r, 500));
+    let repaints = 0;
+    const repainted = () => { repaints++; };
+    CV.map.on('render', repainted);
     const still = await panWhile(() => CVOffline.saveArea(bbox, 'Bench', ['detail'], [], true, () => {}), false);
+    CV.map.off('render', repainted);
     out.stillGapMs = still.longestGap;
+    out.stillRepaints = repaints;
     if (still.result && still.result.id) await CVOffline.deleteArea(still.result.id);
 
     // Deleting an area of 5,000 tiles, written straight into the tile store.
@@ -124,7 +131,7 @@ for (let i = 0; i < RUNS; i++) {
     results.push(r);
     console.log(`run ${i + 1}: plan ${r.planMs.toFixed(1)} ms (${r.planJobs} tiles, ${r.planKm2.toFixed(1)} km²); save ${r.tiles} tiles in ` +
       `${(r.saveMs / 1000).toFixed(1)} s (${(r.tiles / (r.saveMs / 1000)).toFixed(1)} tiles/s, done ${r.done}), longest frame gap ` +
-      `${r.longestFrameGapMs.toFixed(0)} ms (panning alone ${r.panningAloneGapMs.toFixed(0)} ms, saving with the map at rest ${r.stillGapMs.toFixed(0)} ms), ${(r.bytes / 1e6 / r.km2).toFixed(2)} MB/km²; delete 5,000 tiles ${r.deleteMs.toFixed(0)} ms ` +
+      `${r.longestFrameGapMs.toFixed(0)} ms (panning alone ${r.panningAloneGapMs.toFixed(0)} ms, saving with the map at rest ${r.stillGapMs.toFixed(0)} ms over ${r.stillRepaints} map repaints), ${(r.bytes / 1e6 / r.km2).toFixed(2)} MB/km²; delete 5,000 tiles ${r.deleteMs.toFixed(0)} ms ` +
       `(${r.leftAfterDelete} left)`);
   } finally {
     for (const fn of cleanups.reverse()) await fn();
