@@ -80,6 +80,7 @@
     let drawn = null;
     let progress = null;
     let listing = 0;
+    let listed = null; // the areas as last read from the store
 
     // ---- progress
 
@@ -348,6 +349,13 @@
       }));
     }
 
+    function paintList() {
+      if (!listed) return;
+      const busy = Offline.running();
+      list.replaceChildren(...listed.map((a) => entry(a, busy)));
+      if (note) note.textContent = listed.length ? '' : t('off.empty');
+    }
+
     async function drawList() {
       const generation = ++listing;
       let areas;
@@ -358,9 +366,8 @@
         areas = [];
       }
       if (generation !== listing) return;
-      const busy = Offline.running();
-      list.replaceChildren(...areas.map((a) => entry(a, busy)));
-      if (note) note.textContent = areas.length ? '' : t('off.empty');
+      listed = areas;
+      paintList();
       drawOutlines(areas);
       list.dispatchEvent(new CustomEvent('cv-offline-list', { bubbles: true, detail: { count: areas.length } }));
     }
@@ -383,6 +390,8 @@
         drawProgress();
         save.textContent = t('off.cancelSave');
       }
+      // The list as last read, in the new language at once; the store's answer follows.
+      paintList();
       drawList();
     });
 
