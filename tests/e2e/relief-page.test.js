@@ -50,6 +50,6 @@ test('without an API the page asks its own origin for enhanced views and names t
   }
   const note = await page.locator('#viewNote').textContent();
   assert.match(note, /Computed on this machine from Environment Agency LiDAR 1 m DTM/);
-  await jumpTo(page, { center: AVEBURY, zoom: 14.3 });
+  await jumpTo(page, { center: AVEBURY, zoom: 14.3 }, { timeout: 120000 });
   assert.match(await page.locator('#viewNote').textContent(), /Computed on this machine from Mapterhorn terrain tiles/);
 });

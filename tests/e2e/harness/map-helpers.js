@@ -42,12 +42,12 @@ export async function settled(page, { tiles = true, timeout = 30000 } = {}) {
 }
 
 /** Moves the map without animation and waits for the move to end and the tiles to arrive. */
-export async function jumpTo(page, view) {
+export async function jumpTo(page, view, waiting = {}) {
   await page.evaluate((view) => new Promise((resolve) => {
     window.CV.map.once('moveend', () => resolve());
     window.CV.map.jumpTo(view);
   }), view);
-  await settled(page);
+  await settled(page, waiting);
 }
 
 /** Visibility of each named layer: true, false, or null when the layer does not exist. */
