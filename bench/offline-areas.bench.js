@@ -58,7 +58,7 @@ async function measure(page, bbox, bigBbox) {
 
     // Saving, with the map panning all the while: the longest gap between frames, against the
     // same panning with nothing saving (each frame of a panning map is one full map draw).
-    const panWhile = async (work, panning = true) => {
+    const framesWhile = async (work, panning = true) => {
       const gaps = [];
       let last = performance.now(), busy = true;
       const tick = () => { const now = performance.now(); gaps.push(now - last); last = now; if (busy) requestAnimationFrame(tick); };
@@ -72,8 +72,8 @@ async function measure(page, bbox, bigBbox) {
       await new Promise((r) => setTimeout(r, 1000));
       return { result, ms, longestGap: Math.max(...gaps.slice(1)) };
     };
-    out.panningAloneGapMs = (await panWhile(() => new Promise((r) => setTimeout(r, 8000)))).longestGap;
-    const { result: area, ms: saveMs, longestGap } = await panWhile(() => CVOffline.saveArea(bbox, 'Bench', ['detail'], [], true, () => {}));
+    out.panningAloneGapMs = (await framesWhile(() => new Promise((r) => setTimeout(r, 8000)))).longestGap;
+    const { result: area, ms: saveMs, longestGap } = await framesWhile(() => CVOffline.saveArea(bbox, 'Bench', ['detail'], [], true, () => {}));
     const saved = (await CVOffline.listAreas()).find((a) => a.id === (area && area.id)) || area || {};
     out.saveMs = saveMs;
     out.longestFrameGapMs = longestGap;
@@ -88,7 +88,7 @@ async function measure(page, bbox, bigBbox) {
     let repaints = 0;
     const repainted = () => { repaints++; };
     CV.map.on('render', repainted);
-    const still = await panWhile(() => CVOffline.saveArea(bbox, 'Bench', ['detail'], [], true, () => {}), false);
+    const still = await framesWhile(() => CVOffline.saveArea(bbox, 'Bench', ['detail'], [], true, () => {}), false);
     CV.map.off('render', repainted);
     out.stillGapMs = still.longestGap;
     out.stillRepaints = repaints;
