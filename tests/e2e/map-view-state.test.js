@@ -2,7 +2,6 @@
 // the panel's fold state across a restart and its two layouts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rmSync } from 'node:fs';
 import { openPage, freshProfile } from './harness/index.js';
 import { mapServers, settled, visibility, setRange } from './harness/map-helpers.js';
 
@@ -32,8 +31,7 @@ test('a stored view is validated before use', async (t) => {
 
 test('the view is stored after a move, and a hash wins over it at the next start', async (t) => {
   await mapServers(t);
-  const profile = freshProfile();
-  t.after(() => rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
+  const profile = freshProfile(t);
 
   const first = await openPage(t, { profile });
   await settled(first.page, { tiles: false });
@@ -106,17 +104,46 @@ test('with 3D on and the map flat, a flight is not cut short: it ends where it w
         document.getElementById('op').dispatchEvent(new Event('input', { bubbles: true }));
       }
     }, action);
-    await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 60000 });
+    await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 60000 })
+      .catch(async (error) => { throw new Error(`${name}: ${JSON.stringify(await camera(page))}: ${error.message}`); });
     const { lng, lat, zoom } = await camera(page);
     assert.ok(Math.abs(lng - target.lng) < 1e-3 && Math.abs(lat - target.lat) < 1e-3 && Math.abs(zoom - target.zoom) < 0.05,
       `${name}: ended at ${lng}, ${lat}, zoom ${zoom}`);
   }
+
+  // A flight that starts while the tilt is under way keeps the pitch it starts from, so the
+  // tilt resumes once it lands. MapLibre's clock is held halfway through the tilt, so the
+  // flight starts there however slow the frames are.
+  const cutAt = await page.evaluate(() => new Promise((resolve) => {
+    const map = window.CV.map;
+    const start = performance.now();
+    maplibregl.setNow(start);
+    const halfway = () => {
+      if (map.getPitch() < 20) return;
+      map.off('pitch', halfway);
+      setTimeout(() => {
+        const pitch = map.getPitch();
+        maplibregl.restoreNow();
+        map.flyTo({ center: [-1.5, 51], zoom: 13, duration: 1500 });
+        resolve(pitch);
+      }, 0);
+    };
+    map.jumpTo({ center: [-1.8, 51.2], zoom: 14, pitch: 0 });
+    map.on('pitch', halfway);
+    document.getElementById('op').dispatchEvent(new Event('input', { bubbles: true }));
+    // Once the tilt has begun (it may wait for a timer), its clock moves halfway.
+    setTimeout(() => maplibregl.setNow(start + 300), 0);
+  }));
+  assert.ok(cutAt > 30 && cutAt < 59.5, `the flight started at ${cutAt}°`);
+  await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 60000 })
+    .catch(async (error) => { throw new Error(`after a flight from ${cutAt}°: ${JSON.stringify(await camera(page))}: ${error.message}`); });
+  const { lng, lat, zoom } = await camera(page);
+  assert.deepEqual({ lng, lat, zoom }, { lng: -1.5, lat: 51, zoom: 13 });
 });
 
 test('the panel stays folded after a restart', async (t) => {
   await mapServers(t);
-  const profile = freshProfile();
-  t.after(() => rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
+  const profile = freshProfile(t);
   const first = await openPage(t, { profile });
   await first.page.locator('#fold').click();
   assert.match(await first.page.locator('#sheet').getAttribute('class'), /\bfold\b/);

@@ -128,6 +128,8 @@
     map.on('rotate', markCompassIdle);
     map.on('pitch', markCompassIdle);
     map.on('moveend', markCompassIdle);
+    // A hand on the tilt overrides the tilt that 3D owes (below).
+    map.on('pitchstart', (e) => { if (e.originalEvent) tiltOwed = false; });
   }
 
   // ---- view controller state ------------------------------------------------------------
@@ -228,17 +230,32 @@
     if (exv) exv.textContent = ex === 0 ? t('panel.off') : t('panel.exaggeration', { n: ex });
   }
 
-  // Easing the camera would stop a flight under way (a demonstration site, say), so
-  // while the camera moves the tilt waits for the movement to end and looks again.
-  let tiltWaiting = false;
+  // 3D on a flat map tilts it. The tilt is owed until the map gets there: one cut short by
+  // another movement (a flight from search, say) resumes at the next rest, unless the user
+  // tilts by hand. It never starts inside another camera call, such as a moveend fired as a
+  // flight begins, since easing then would stop that flight.
+  const TILT = 60;
+  let tiltOwed = false;
+  let tiltQueued = false;
   function tiltFlatMap() {
-    if (exaggeration() <= 0 || map.getPitch() >= 30) return;
-    if (!map.isMoving()) {
-      map.easeTo({ pitch: 60, duration: 600 });
-    } else if (!tiltWaiting) {
-      tiltWaiting = true;
-      map.once('moveend', () => { tiltWaiting = false; tiltFlatMap(); });
-    }
+    const pitch = map.getPitch();
+    if (exaggeration() <= 0 || pitch >= TILT - 0.5) { tiltOwed = false; return; }
+    if (!tiltOwed && pitch >= 30) return;
+    tiltOwed = true;
+    queueTilt();
+  }
+  function queueTilt() {
+    if (tiltQueued) return;
+    tiltQueued = true;
+    const run = () => { setTimeout(() => { tiltQueued = false; tiltNow(); }, 0); };
+    if (map.isMoving()) map.once('moveend', run);
+    else run();
+  }
+  function tiltNow() {
+    if (!tiltOwed) return;
+    if (exaggeration() <= 0 || map.getPitch() >= TILT - 0.5) { tiltOwed = false; return; }
+    if (!map.isMoving()) map.easeTo({ pitch: TILT, duration: 600 });
+    queueTilt();
   }
 
   function applyTerrain() {
