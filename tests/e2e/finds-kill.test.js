@@ -21,7 +21,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function launch(profile, url) {
   const portFile = join(profile, 'DevToolsActivePort');
   rmSync(portFile, { force: true });
-  const child = spawn(CHROMIUM, [...ARGS, `--user-data-dir=${profile}`, 'about:blank'], { stdio: 'ignore' });
+  // Its own process group: the helpers of a browser killed outright live on, and are ended with it.
+  const child = spawn(CHROMIUM, [...ARGS, `--user-data-dir=${profile}`, 'about:blank'], { stdio: 'ignore', detached: true });
   const exited = new Promise((r) => child.on('exit', r));
   for (let i = 0; i < 600 && !existsSync(portFile); i++) await sleep(100);
   const port = readFileSync(portFile, 'utf8').split('\n')[0];
@@ -35,6 +36,7 @@ async function launch(profile, url) {
     await Promise.race([exited, sleep(15000)]);
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
     await exited;
+    try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* the group is gone */ }
   };
   return { child, browser, page, exited, stop };
 }
@@ -58,10 +60,16 @@ test('Chromium killed, or only its renderer, during a save keeps earlier finds a
   await mapServers(t);
   const url = await servePage();
   const profile = freshProfile();
-  t.after(() => rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
 
-  let b = await launch(profile, url);
-  t.after(() => b.stop());
+  const launched = [];
+  const start = async () => { const browser = await launch(profile, url); launched.push(browser); return browser; };
+  // One hook, so the profile goes only once every Chromium started on it has let go of it.
+  t.after(async () => {
+    for (const browser of launched) await browser.stop();
+    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  });
+
+  let b = await start();
   const seeded = await run(b.page, `
     await saveFind('Spindle whorl', [await picture(1600, 1200, 'w.jpg', 'image/jpeg', 7)]);
     await saveFind('Buckle', []);
@@ -73,7 +81,7 @@ test('Chromium killed, or only its renderer, during a save keeps earlier finds a
   await b.exited;
   await b.browser.close().catch(() => {});
 
-  b = await launch(profile, url);
+  b = await start();
   let after = await run(b.page, CHECK);
   assert.deepEqual(after.state.records.sort((x, y) => (x.id < y.id ? -1 : 1)), seeded.records.sort((x, y) => (x.id < y.id ? -1 : 1)));
   assert.deepEqual(after.titles, ['Buckle', 'Spindle whorl']);

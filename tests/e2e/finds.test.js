@@ -20,7 +20,7 @@ async function open(t, options = {}) {
 
 test('records and photos live in cv-finds across a restart; bad records stay stored, orphans go, a full disk keeps the form', async (t) => {
   await mapServers(t);
-  const profile = freshProfile();
+  const profile = freshProfile(t);
   const first = await open(t, { profile });
   const saved = await run(first.page, `
     await putRaw('finds', { id: 'fbad', lon: 1, lat: 'north', t: '2025-01-01T00:00:00.000Z', title: 'Broken' });

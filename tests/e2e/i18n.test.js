@@ -2,7 +2,6 @@
 // start, the selector switching every visible text, and the choice kept.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rmSync } from 'node:fs';
 import { openPage, freshProfile } from './harness/index.js';
 
 const LANGUAGES = ['en-GB', 'cy', 'fr', 'de', 'nl', 'es'];
@@ -103,8 +102,7 @@ test('the selector switches every visible text among the six languages', async (
 });
 
 test('the choice survives a restart and outranks the device; auto follows the device again', async (t) => {
-  const profile = freshProfile();
-  t.after(() => rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }));
+  const profile = freshProfile(t);
 
   const first = await openPage(t, { languages: ['de-DE'], profile });
   await first.page.selectOption('#langSel', 'nl');

@@ -3,7 +3,6 @@
 // Escape closes it and the focus goes back.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rmSync } from 'node:fs';
 import { openPage, freshProfile } from './harness/index.js';
 import { mapServers } from './harness/map-helpers.js';
 
@@ -26,7 +25,7 @@ const focusInside = (page) => page.evaluate(() => {
 
 test('first start: only "I understand" closes the rules, for good; then keys in the dialog', async (t) => {
   await mapServers(t);
-  const profile = freshProfile();
+  const profile = freshProfile(t);
 
   const first = await start(t, profile);
   const page = first.page;
@@ -56,8 +55,6 @@ test('first start: only "I understand" closes the rules, for good; then keys in 
 
   // Next start: it stays shut; the footer opens it with a close button, and Escape closes it.
   const again = await start(t, profile);
-  // Registered after the window's own close, so the profile goes once Chromium has let go of it.
-  t.after(() => rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
   const next = again.page;
   await next.waitForFunction(() => window.CV.map && window.CV.map.loaded());
   assert.ok(!(await shown(next)), 'confirmed rules stay shut');

@@ -99,7 +99,7 @@ test('density packs: the last request wins, a valid file draws, an unsafe one sh
 
 test('state survives a restart; national packs follow the relief switch and strength', async (t) => {
   await mapServers(t);
-  const profile = freshProfile();
+  const profile = freshProfile(t);
   const files = { 'monuments-en.json': fixture('density-england.json') };
   const stored = JSON.stringify({ ea: { enabled: true, opacity: 0.5 }, 'heat-monuments-en': { enabled: true, opacity: 0.4 }, gone: { enabled: true } });
   const first = await openAt(t, AVEBURY, { profile, files, storage: { 'cv.layers.v1': stored } });

@@ -15,9 +15,33 @@ const CHROMIUM_ARGS = [
   '--enable-unsafe-swiftshader'
 ];
 
-/** A fresh browser profile directory; pass it as `profile` to several openPage calls to test a restart. */
-export function freshProfile() {
-  return mkdtempSync(join(tmpdir(), 'cv-chromium-'));
+// The shut-down of every browser still open on a shared profile, so that removing the
+// profile waits for them: a browser still writing into it makes the removal fail.
+const browsersOn = new Map();
+
+function removeProfile(dir) {
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch (error) {
+    console.warn(`Left ${dir} behind: ${error.message}`);
+  }
+}
+
+/**
+ * A fresh browser profile directory; pass it as `profile` to several openPage calls to test a restart.
+ * Given the test `t`, it is removed after the test, once every browser opened on it has shut.
+ */
+export function freshProfile(t) {
+  const dir = mkdtempSync(join(tmpdir(), 'cv-chromium-'));
+  if (t) {
+    browsersOn.set(dir, new Set());
+    t.after(async () => {
+      await Promise.all([...browsersOn.get(dir)].map((shut) => shut()));
+      browsersOn.delete(dir);
+      removeProfile(dir);
+    });
+  }
+  return dir;
 }
 
 // Reports from inside the page: policy violations and unhandled rejections.
@@ -53,12 +77,15 @@ export async function openPage(t, options = {}) {
     executablePath: CHROMIUM, headless: true, args, viewport, deviceScaleFactor, acceptDownloads: true
   });
   const problems = [];
+  let shutting = null;
+  const shut = () => (shutting ||= context.close().catch(() => {}));
+  if (browsersOn.has(userDataDir)) browsersOn.get(userDataDir).add(shut);
   let closed = false;
   const close = async () => {
     if (closed) return;
     closed = true;
-    await context.close().catch(() => {});
-    if (!profile) rmSync(userDataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    await shut();
+    if (!profile) removeProfile(userDataDir);
     if (problems.length) throw new Error(`The page reported problems:\n  ${problems.join('\n  ')}`);
   };
   t.after(close);
