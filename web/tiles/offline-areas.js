@@ -106,12 +106,21 @@
     for (const wake of [...state.sleepers]) wake();
   }
 
-  /** Waits for this host's next start slot and takes it. */
-  function hostSlot(state, host) {
-    const now = Date.now();
-    const at = Math.max(now, (state.hosts.get(host) || 0) + HOST_SPACING_MS);
-    state.hosts.set(host, at);
-    return pause(state, at - now);
+  /**
+   * Waits until this host's last request started 500 ms ago and takes the start. The start is
+   * stamped when it happens, not booked ahead: a timer that fires late on a busy machine would
+   * otherwise bring the next booked start closer than 500 ms to it.
+   */
+  async function hostSlot(state, host) {
+    for (;;) {
+      const now = Date.now();
+      const next = (state.hosts.get(host) || 0) + HOST_SPACING_MS;
+      if (next <= now) {
+        state.hosts.set(host, now);
+        return !state.abort;
+      }
+      if (!(await pause(state, next - now))) return false;
+    }
   }
 
   /** Keeps every worker off a host that asked to be left alone until `until`. */
