@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, writeFileSync, mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { freshUser, runInShell, startShell, run } from './harness/index.js';
+import { freshUser, runInShell, startShell, windowIds, run } from './harness/index.js';
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -146,8 +146,7 @@ test('the second start restores the window size and place; a damaged state file 
   const user = freshUser(t);
   const shell = startShell(user, { script: 'return [innerWidth, innerHeight];', quit: false });
   assert.deepEqual(await shell.result, [1280, 860]);
-  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
-  const id = stdout.trim().split('\n')[0];
+  const [id] = await windowIds(shell.child.pid);
   await run('xdotool', ['windowsize', '--sync', id, '1000', '700']);
   await run('xdotool', ['windowmove', '--sync', id, '40', '30']);
   await pause(300);
@@ -158,8 +157,8 @@ test('the second start restores the window size and place; a damaged state file 
 
   const second = startShell(user, { script: 'return [innerWidth, innerHeight];', quit: false });
   assert.deepEqual(await second.result, [1000, 700]);
-  const { stdout: again } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(second.child.pid)]);
-  const geometry = (await run('xdotool', ['getwindowgeometry', again.trim().split('\n')[0]])).stdout;
+  const [again] = await windowIds(second.child.pid);
+  const geometry = (await run('xdotool', ['getwindowgeometry', again])).stdout;
   assert.match(geometry, /Position: 40,30/);
   second.child.kill('SIGTERM');
   await second.exited;
@@ -178,8 +177,7 @@ test('text on the command line reaches the page address; the window shows the ic
     });
     try {
       assert.deepEqual(await shell.result, { q: text, platform: 'desktop', path: '/index.html' });
-      const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
-      const icon = (await run('xprop', ['-id', stdout.trim().split('\n').pop(), '_NET_WM_ICON'])).stdout;
+      const icon = (await run('xprop', ['-id', (await windowIds(shell.child.pid)).pop(), '_NET_WM_ICON'])).stdout;
       assert.match(icon, /Icon \(\d+ x \d+\)/, 'the window carries an icon');
     } finally {
       await shell.stop();
@@ -195,8 +193,8 @@ test('the window keeps its size when the page closes it', async (t) => {
       setTimeout(() => window.close(), 300);
       return innerWidth;`,
   });
-  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
-  await run('xdotool', ['windowsize', '--sync', stdout.trim().split('\n')[0], '1000', '700']);
+  const [id] = await windowIds(shell.child.pid);
+  await run('xdotool', ['windowsize', '--sync', id, '1000', '700']);
   assert.equal(await shell.result, 1000);
   const { code } = await shell.exited;
   assert.equal(code, 0, 'window.close() ends the program');
@@ -240,8 +238,7 @@ test('a page that keeps crashing is not reloaded for ever; Reload tries again', 
   assert.equal(pid, null, 'no reload after the third crash in a row');
   assert.match(shell.output(), /not reloading until the user asks/);
 
-  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(shell.child.pid)]);
-  const id = stdout.trim().split('\n')[0];
+  const [id] = await windowIds(shell.child.pid);
   await run('xdotool', ['windowfocus', '--sync', id]);
   await run('xdotool', ['key', '--window', id, 'Return']);  // the Reload button has the focus
   assert.ok(await nextPageProcess(null, 10000), 'Reload starts the page again');

@@ -126,6 +126,23 @@ export function startShell(user, { script, quit = true, args = [], timeoutMs = 1
   };
 }
 
+/**
+ * The X window ids of process `pid`'s visible windows, once it has one. xdotool fails with an X
+ * error when a window goes away while it walks the window tree (GTK makes and drops short-lived
+ * windows as it starts), so a failed search is tried again.
+ */
+export async function windowIds(pid, ms = 60000) {
+  for (const end = Date.now() + ms; ;) {
+    try {
+      const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid)]);
+      return stdout.trim().split('\n');
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  }
+}
+
 /** Waits until `check()` holds, watching the window from outside; `what` (text or function) names it on failure. */
 export async function until(check, what, ms = 60000) {
   for (const end = Date.now() + ms; Date.now() < end;) {
@@ -147,8 +164,7 @@ export async function openForInput(t, user, script, readyMark) {
   shell.result.then(() => { reported = true; }, () => { reported = true; });
   await until(() => shell.output().includes(readyMark) || reported || shell.child.exitCode !== null, 'the page');
   if (reported && (await shell.result).skipped) return { shell, skipped: true };
-  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(shell.child.pid)]);
-  return { shell, skipped: false, windowId: stdout.trim().split('\n').pop() };
+  return { shell, skipped: false, windowId: (await windowIds(shell.child.pid)).pop() };
 }
 
 /** Runs the window once with `script` until it closes; resolves to what the script returned. */
