@@ -250,7 +250,7 @@ test('a full store stops the save as an incomplete area; Retry completes it with
 
 test('an interrupted save lists as incomplete; Retry re-plans it and reuses what is stored', async (t) => {
   const { times } = await providers(t);
-  const profile = freshProfile();
+  const profile = freshProfile(t);
   const bbox = square(SPOT, 0.3);
   const first = await openOffline(t, { profile });
   await first.page.evaluate((b) => {
@@ -280,7 +280,7 @@ test('an interrupted save lists as incomplete; Retry re-plans it and reuses what
 
 test('with every provider unreachable, a saved area draws whole and no "needs a connection" notice shows', async (t) => {
   const { close } = await providers(t);
-  const profile = freshProfile();
+  const profile = freshProfile(t);
   const viewport = { width: 400, height: 300 };
   const bbox = square(MAIDEN, 1);
   const first = await openOffline(t, { profile, viewport });

@@ -35,7 +35,7 @@ const near = ([lon, lat], [lon2, lat2]) => Math.abs(lon - lon2) < 0.01 && Math.a
 
 test('typing, the combo box, a keyboard pick and recents after a restart', async (t) => {
   const api = await servers(t);
-  const profile = freshProfile();
+  const profile = freshProfile(t);
   const first = await ready(t, { profile });
   if (!first) return;
   const { page } = first;
