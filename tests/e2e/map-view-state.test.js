@@ -10,6 +10,9 @@ const camera = (page) => page.evaluate(() => {
   const c = map.getCenter();
   return { lng: +c.lng.toFixed(4), lat: +c.lat.toFixed(4), zoom: +map.getZoom().toFixed(2), bearing: map.getBearing(), pitch: map.getPitch() };
 });
+// Waits for the map to come to rest tilted to 3D's 60°; on a timeout, says where it stopped.
+const tilted = (page, what) => page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 60000 })
+  .catch(async (error) => { throw new Error(`${what}: ${JSON.stringify(await camera(page))}: ${error.message}`); });
 const stored = (view) => ({ 'cv.view': JSON.stringify(view) });
 const DEFAULT = { lng: -1.6745, lat: 51.3925, zoom: 13.5, bearing: 0, pitch: 0 };
 
@@ -86,7 +89,7 @@ test('with 3D on and the map flat, a flight is not cut short: it ends where it w
   const { page } = await openPage(t);
   await settled(page, { tiles: false });
   await setRange(page, 'ex', 1.5);
-  await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 60000 });
+  await tilted(page, 'switching 3D on');
   const cases = [
     ['a demonstration site', 'wharram', { lng: -0.6905, lat: 54.0697, zoom: 16.3 }],
     ['a panel change during a flight', 'strength', { lng: -1.8, lat: 51.2, zoom: 14 }],
@@ -104,8 +107,7 @@ test('with 3D on and the map flat, a flight is not cut short: it ends where it w
         document.getElementById('op').dispatchEvent(new Event('input', { bubbles: true }));
       }
     }, action);
-    await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 60000 })
-      .catch(async (error) => { throw new Error(`${name}: ${JSON.stringify(await camera(page))}: ${error.message}`); });
+    await tilted(page, name);
     const { lng, lat, zoom } = await camera(page);
     assert.ok(Math.abs(lng - target.lng) < 1e-3 && Math.abs(lat - target.lat) < 1e-3 && Math.abs(zoom - target.zoom) < 0.05,
       `${name}: ended at ${lng}, ${lat}, zoom ${zoom}`);
@@ -135,8 +137,7 @@ test('with 3D on and the map flat, a flight is not cut short: it ends where it w
     setTimeout(() => maplibregl.setNow(start + 300), 0);
   }));
   assert.ok(cutAt > 30 && cutAt < 59.5, `the flight started at ${cutAt}°`);
-  await page.waitForFunction(() => !window.CV.map.isMoving() && window.CV.map.getPitch() > 59.5, null, { timeout: 60000 })
-    .catch(async (error) => { throw new Error(`after a flight from ${cutAt}°: ${JSON.stringify(await camera(page))}: ${error.message}`); });
+  await tilted(page, `after a flight from ${cutAt}°`);
   const { lng, lat, zoom } = await camera(page);
   assert.deepEqual({ lng, lat, zoom }, { lng: -1.5, lat: 51, zoom: 13 });
 });

@@ -237,10 +237,10 @@
   const TILT = 60;
   let tiltOwed = false;
   let tiltQueued = false;
+  const tiltSettled = () => exaggeration() <= 0 || map.getPitch() >= TILT - 0.5;
   function tiltFlatMap() {
-    const pitch = map.getPitch();
-    if (exaggeration() <= 0 || pitch >= TILT - 0.5) { tiltOwed = false; return; }
-    if (!tiltOwed && pitch >= 30) return;
+    if (tiltSettled()) { tiltOwed = false; return; }
+    if (!tiltOwed && map.getPitch() >= 30) return;
     tiltOwed = true;
     queueTilt();
   }
@@ -253,7 +253,7 @@
   }
   function tiltNow() {
     if (!tiltOwed) return;
-    if (exaggeration() <= 0 || map.getPitch() >= TILT - 0.5) { tiltOwed = false; return; }
+    if (tiltSettled()) { tiltOwed = false; return; }
     if (!map.isMoving()) map.easeTo({ pitch: TILT, duration: 600 });
     queueTilt();
   }
